@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, running commands, generated media.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "montaro-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Runs argv without a shell; returns the exit status (or -1) and fills output with stdout+stderr.
+int run(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Options for a generated test movie (ffmpeg lavfi sources, H.264 + AAC in a QuickTime file).
+struct MovieOptions {
+    int width { 160 };
+    int height { 90 };
+    double fps { 30 };
+    double seconds { 2 };
+    bool audio { true };
+    int rotation { 0 };                // display-matrix rotation in degrees (0, 90, 180, 270)
+    std::string color;                 // solid colour ("red", "0x00ff00") instead of a test pattern
+    std::string videoSource;           // a full lavfi video source, overrides the above
+    double audioFrequency { 440 };
+    int sampleRate { 44100 };
+    std::string container { "mov" };
+};
+
+// Writes the movie at path; returns false (and logs ffmpeg's output) on failure.
+bool makeMovie(const std::string& path, const MovieOptions& options = {});
+// A still picture (png or jpg by extension) of a solid colour.
+bool makeImage(const std::string& path, int width, int height, const std::string& color);
+// A sine tone as an audio file (m4a, mp3 or wav by extension).
+bool makeAudio(const std::string& path, double seconds, double frequency = 440, int sampleRate = 44100);
+
+}  // namespace testsupport
