@@ -1,0 +1,17 @@
+#pragma once
+// A JSON parser with limits on size, nesting and value count, for documents that come from the
+// network or from a cache that may have been tampered with. Never throws.
+#include <string_view>
+#include <nlohmann/json.hpp>
+
+#include "foundation/Error.hpp"
+
+namespace dqonboarding {
+
+// Parses UTF-8 JSON into a document. Fails (in the onboarding decoding error domain) on bad
+// syntax or UTF-8, on more than kDQOnboardingMaxDocumentBytes bytes or
+// kDQOnboardingMaxDocumentValues values, on nesting deeper than kDQOnboardingMaxDocumentDepth,
+// and on an object that names a key twice.
+foundation::Result<nlohmann::json> parseBoundedJSON(std::string_view bytes);
+
+}  // namespace dqonboarding
