@@ -16,28 +16,26 @@ public:
     void encodeWithCoder(KeyedArchiver&) const override {}
 };
 
+// Each key is read as one kind, so a well-formed input gets past every decoder.
 ArchivablePtr decodeProbe(KeyedUnarchiver& c) {
-    for (const char* key : { "a", "b", "c", "d" }) {
-        c.decodeBool(key);
-        c.decodeInt32(key);
-        c.decodeInt64(key);
-        c.decodeFloat(key);
-        c.decodeDouble(key);
-        c.decodeTime(key);
-        c.decodeTimeRange(key);
-        c.decodePoint(key);
-        c.decodeSize(key);
-        c.decodeRect(key);
-        c.decodeString(key);
-        c.decodeData(key);
-        c.decodeColor(key);
-        c.decodeObjects<Probe>(key);
-        c.decodeObjectDictionary<Probe>(key);
-        c.decodeValue(key);
-        if (c.hasFailed())
-            return nullptr;
-    }
-    return std::make_shared<Probe>();
+    c.decodeBool("b");
+    c.decodeInt32("i");
+    c.decodeInt64("l");
+    c.decodeFloat("f");
+    c.decodeDouble("d");
+    c.decodeTime("t");
+    c.decodeTimeRange("r");
+    c.decodePoint("p");
+    c.decodeSize("s");
+    c.decodeRect("R");
+    c.decodeString("S");
+    c.decodeData("D");
+    c.decodeColor("c");
+    c.decodeObjectOfClass<Probe>("o");
+    c.decodeObjects<Probe>("L");
+    c.decodeObjectDictionary<Probe>("M");
+    c.decodeValue("v");
+    return c.hasFailed() ? nullptr : std::make_shared<Probe>();
 }
 
 }  // namespace
