@@ -1,0 +1,295 @@
+#include "av/Asset.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "av/detail/FFmpeg.hpp"
+#include "foundation/Dispatch.hpp"
+
+namespace av {
+
+using namespace detail;
+
+Error makeAVError(long code, const std::string& message) { return Error(kAVErrorDomain, code, message); }
+
+const char* mediaTypeName(MediaType type) {
+    switch (type) {
+    case MediaType::Video:
+        return "vide";
+    case MediaType::Audio:
+        return "soun";
+    default:
+        return "othr";
+    }
+}
+
+AssetTrack::AssetTrack(const Info& i)
+    : m_trackID(i.trackID), m_mediaType(i.mediaType), m_timeRange(i.timeRange), m_naturalSize(i.naturalSize),
+      m_nominalFrameRate(i.nominalFrameRate), m_minFrameDuration(i.minFrameDuration), m_preferredTransform(i.preferredTransform),
+      m_naturalTimeScale(i.naturalTimeScale), m_sampleRate(i.sampleRate), m_channelCount(i.channelCount), m_codecName(i.codecName),
+      m_source(i.source), m_sampleCount(i.sampleCount) {}
+
+std::vector<AssetTrackPtr> Asset::tracksWithMediaType(MediaType type) {
+    std::vector<AssetTrackPtr> out;
+    for (auto& t : tracks())
+        if (t->mediaType() == type)
+            out.push_back(t);
+    return out;
+}
+
+AssetTrackPtr Asset::trackWithTrackID(int32_t trackID) {
+    for (auto& t : tracks())
+        if (t->trackID() == trackID)
+            return t;
+    return nullptr;
+}
+
+AssetTrackPtr Asset::firstTrackWithMediaType(MediaType type) {
+    for (auto& t : tracks())
+        if (t->mediaType() == type)
+            return t;
+    return nullptr;
+}
+
+bool Asset::isReadable() { return !tracks().empty(); }
+
+void Asset::loadValuesAsynchronously(const std::vector<std::string>&, std::function<void()> handler) {
+    foundation::dispatch::globalQueue()->async(std::move(handler));
+}
+
+KeyValueStatus Asset::statusOfValue(const std::string&, Error*) { return KeyValueStatus::Loaded; }
+
+AffineTransform transformForRotation(int degrees, Size s) {
+    int r = ((degrees % 360) + 360) % 360;
+    switch (r) {
+    case 90:
+        return { 0, 1, -1, 0, s.height, 0 };
+    case 180:
+        return { -1, 0, 0, -1, s.width, s.height };
+    case 270:
+        return { 0, -1, 1, 0, 0, s.width };
+    default:
+        return AffineTransform::identity();
+    }
+}
+
+Size videoTrackDimensions(Asset& asset) {
+    auto track = asset.firstTrackWithMediaType(MediaType::Video);
+    if (!track)
+        return { 0, 0 };
+    Size s = foundation::applyTransform(track->naturalSize(), track->preferredTransform());
+    return { std::fabs(s.width), std::fabs(s.height) };
+}
+
+// --- URLAsset ---
+
+namespace {
+const char* const kKnownKeys[] = { "tracks", "duration", "playable", "readable", "preferredTransform", "naturalSize", "commonMetadata", "metadata" };
+bool isKnownKey(const std::string& k) {
+    for (auto* known : kKnownKeys)
+        if (k == known)
+            return true;
+    return false;
+}
+}  // namespace
+
+std::shared_ptr<URLAsset> URLAsset::make(const std::string& path, URLAssetOptions options) {
+    return std::shared_ptr<URLAsset>(new URLAsset(path, options));
+}
+
+URLAsset::URLAsset(std::string path, URLAssetOptions options) : m_path(std::move(path)), m_options(options) {}
+
+void URLAsset::probeOnce() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_probed)
+            return;
+    }
+    // The probe runs outside the lock's fast path but only once: concurrent callers wait on it.
+    std::lock_guard serial(m_probeMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_probed)
+            return;
+    }
+    std::vector<AssetTrackPtr> tracks;
+    std::optional<Error> error;
+    Time assetDuration = Time::zero();
+    auto opened = openInput(m_path);
+    if (!opened) {
+        error = opened.error();
+    } else {
+        AVFormatContext* fmt = opened.value().get();
+        struct Scan {
+            int64_t minPts { INT64_MAX };
+            int64_t maxEnd { INT64_MIN };
+            int64_t count { 0 };
+            std::vector<int64_t> pts;
+        };
+        std::map<int, Scan> scans;
+        std::vector<int> wanted;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            AVStream* st = fmt->streams[i];
+            auto type = st->codecpar->codec_type;
+            if ((type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO)
+                wanted.push_back(static_cast<int>(i));
+            else
+                st->discard = AVDISCARD_ALL;
+        }
+        if (m_options.preferPreciseDurationAndTiming) {
+            auto pkt = makePacket();
+            while (av_read_frame(fmt, pkt.get()) >= 0) {
+                auto it = scans.try_emplace(pkt->stream_index).first;
+                int64_t p = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                if (p != AV_NOPTS_VALUE) {
+                    Scan& s = it->second;
+                    s.minPts = std::min(s.minPts, p);
+                    s.maxEnd = std::max(s.maxEnd, p + std::max<int64_t>(pkt->duration, 0));
+                    s.count++;
+                    if (fmt->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                        s.pts.push_back(p);
+                }
+                av_packet_unref(pkt.get());
+            }
+        }
+        int32_t nextID = 1;
+        for (int idx : wanted) {
+            AVStream* st = fmt->streams[idx];
+            AssetTrack::Info info;
+            info.trackID = st->id > 0 ? st->id : idx + 1;
+            nextID = std::max(nextID, info.trackID + 1);
+            info.mediaType = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? MediaType::Video : MediaType::Audio;
+            info.source = { m_path, idx };
+            AVRational tb = st->time_base;
+            info.naturalTimeScale = tb.num == 1 ? tb.den : static_cast<int32_t>(tb.den / std::max(tb.num, 1));
+            const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
+            info.codecName = desc ? desc->name : "";
+            int64_t start = 0, end = 0;
+            auto sit = scans.find(idx);
+            if (sit != scans.end() && sit->second.count > 0) {
+                start = std::max<int64_t>(sit->second.minPts, 0);
+                end = sit->second.maxEnd;
+                info.sampleCount = sit->second.count;
+            } else {
+                start = st->start_time != AV_NOPTS_VALUE ? std::max<int64_t>(st->start_time, 0) : 0;
+                if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                    end = start + st->duration;
+                else if (fmt->duration > 0)
+                    end = av_rescale_q(fmt->duration, AV_TIME_BASE_Q, tb);
+                info.sampleCount = st->nb_frames;
+            }
+            if (end < start)
+                end = start;
+            info.timeRange = TimeRange::make(timeFromPts(start, tb), timeFromPts(end - start, tb));
+            if (info.mediaType == MediaType::Video) {
+                double w = st->codecpar->width, h = st->codecpar->height;
+                AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+                if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+                    w = std::round(w * sar.num / sar.den);
+                info.naturalSize = { w, h };
+                const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+                int rotation = 0;
+                if (matrix) {
+                    double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                    if (!std::isnan(ccw))
+                        rotation = static_cast<int>(std::lround(-ccw));
+                    rotation = ((rotation % 360) + 360) % 360;
+                    rotation = (rotation + 45) / 90 * 90 % 360;
+                }
+                info.preferredTransform = transformForRotation(rotation, info.naturalSize);
+                if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+                    info.nominalFrameRate = static_cast<float>(av_q2d(st->avg_frame_rate));
+                else if (info.sampleCount > 0 && info.timeRange.duration.seconds() > 0)
+                    info.nominalFrameRate = static_cast<float>(info.sampleCount / info.timeRange.duration.seconds());
+                if (sit != scans.end() && sit->second.pts.size() > 1) {
+                    auto& v = sit->second.pts;
+                    std::sort(v.begin(), v.end());
+                    int64_t minDelta = INT64_MAX;
+                    for (size_t k = 1; k < v.size(); ++k)
+                        if (v[k] > v[k - 1])
+                            minDelta = std::min(minDelta, v[k] - v[k - 1]);
+                    if (minDelta != INT64_MAX)
+                        info.minFrameDuration = timeFromPts(minDelta, tb);
+                }
+                if (!info.minFrameDuration.isValid() && info.nominalFrameRate > 0)
+                    info.minFrameDuration = Time::makeWithSeconds(1.0 / info.nominalFrameRate, 600000);
+            } else {
+                info.sampleRate = st->codecpar->sample_rate;
+                info.channelCount = st->codecpar->ch_layout.nb_channels;
+            }
+            tracks.push_back(std::make_shared<AssetTrack>(info));
+            Time trackEnd = info.timeRange.end();
+            if (trackEnd > assetDuration)
+                assetDuration = trackEnd;
+        }
+        if (tracks.empty() && fmt->duration > 0)
+            assetDuration = Time::make(fmt->duration, AV_TIME_BASE);
+    }
+    std::lock_guard lock(m_mutex);
+    m_tracks = std::move(tracks);
+    m_error = std::move(error);
+    m_duration = m_error ? Time::invalid() : assetDuration;
+    m_probed = true;
+}
+
+std::vector<AssetTrackPtr> URLAsset::tracks() {
+    probeOnce();
+    std::lock_guard lock(m_mutex);
+    return m_tracks;
+}
+
+Time URLAsset::duration() {
+    probeOnce();
+    std::lock_guard lock(m_mutex);
+    return m_duration;
+}
+
+bool URLAsset::isReadable() {
+    probeOnce();
+    std::lock_guard lock(m_mutex);
+    return !m_error && !m_tracks.empty();
+}
+
+std::optional<Error> URLAsset::loadError() {
+    probeOnce();
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void URLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> handler) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_probed)
+            m_loading = true;
+    }
+    auto self = std::static_pointer_cast<URLAsset>(shared_from_this());
+    foundation::dispatch::globalQueue()->async([self, handler = std::move(handler)] {
+        self->probeOnce();
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_loading = false;
+        }
+        if (handler)
+            handler();
+    });
+}
+
+KeyValueStatus URLAsset::statusOfValue(const std::string& key, Error* error) {
+    if (!isKnownKey(key)) {
+        if (error)
+            *error = makeAVError(kAVErrorInvalidParameter, "Unknown key: " + key);
+        return KeyValueStatus::Failed;
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_probed)
+        return m_loading ? KeyValueStatus::Loading : KeyValueStatus::Unknown;
+    if (m_error) {
+        if (error)
+            *error = *m_error;
+        return KeyValueStatus::Failed;
+    }
+    return KeyValueStatus::Loaded;
+}
+
+}  // namespace av

@@ -1,0 +1,65 @@
+#pragma once
+// Composition frame source: for each output time it finds each video track's segment, decodes
+// the source frame shown at the mapped source time and calls the compositor (the custom one of
+// the video composition, or the default one).
+//
+// Decoding is sequential: a track's decoder keeps reading forward while times advance and seeks
+// (accurately: to the key frame before, then decoding up to the frame) only when a time jumps
+// backward or far ahead. Frames are chosen by their timestamps (the frame whose presentation
+// time is the latest one at or before the source time), so variable frame rate sources are exact.
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "av/AudioMix.hpp"
+#include "av/Composition.hpp"
+#include "av/VideoComposition.hpp"
+
+namespace av {
+
+// The source frames for one output time, ready for a compositor request.
+struct SourceFrameSet {
+    Time time;
+    InstructionPtr instruction;
+    std::vector<std::pair<int32_t, PixelBufferPtr>> frames;  // trackID -> frame (null when none)
+};
+
+class CompositionFrameSource {
+public:
+    struct Options {
+        // Output pixel format when the compositor names none (the default compositor's output).
+        PixelFormat outputFormat { PixelFormat::YUV420BiPlanarVideoRange };
+        // Output size when the video composition has none (the first video track's display size).
+        Size renderSize;
+    };
+    static foundation::Result<std::unique_ptr<CompositionFrameSource>> make(const AssetPtr& asset, const VideoCompositionPtr& videoComposition,
+                                                                            Options options);
+    static foundation::Result<std::unique_ptr<CompositionFrameSource>> make(const AssetPtr& asset, const VideoCompositionPtr& videoComposition) {
+        return make(asset, videoComposition, Options {});
+    }
+    ~CompositionFrameSource();
+
+    // Decodes the source frames for time t (not thread-safe: one caller at a time).
+    foundation::Result<SourceFrameSet> sourceFrames(const Time& t);
+    // Makes a request for the set and hands it to the compositor; completion runs once on the
+    // thread that finishes the request. Thread-safe (several in flight).
+    void compose(SourceFrameSet set, AsynchronousVideoCompositionRequest::Completion completion);
+    // Both steps, waiting for the compositor: the composed frame at t.
+    foundation::Result<PixelBufferPtr> frameAtTime(const Time& t);
+
+    Size renderSize() const;
+    Time frameDuration() const;
+    PixelFormat outputPixelFormat() const;
+    int maximumConcurrentRequests() const;
+    const CustomVideoCompositorPtr& compositor() const;
+    // Stops compositor work in flight (cancels pending requests).
+    void cancelAll();
+
+    struct Impl;
+
+private:
+    CompositionFrameSource() = default;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace av
