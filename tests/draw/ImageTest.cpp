@@ -13,11 +13,11 @@ namespace {
 ImagePtr quadrants(int w, int h) {
     // Red top left, green top right, blue bottom left, white bottom right.
     auto ctx = BitmapContext::create(w, h);
-    ctx->setFillColor(Color::rgba(1, 0, 0));
+    ctx->setFillColor(Color { 1, 0, 0 });
     ctx->fillRect(Rect::make(0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color::rgba(0, 1, 0));
+    ctx->setFillColor(Color { 0, 1, 0 });
     ctx->fillRect(Rect::make(w / 2.0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color::rgba(0, 0, 1));
+    ctx->setFillColor(Color { 0, 0, 1 });
     ctx->fillRect(Rect::make(0, h / 2.0, w / 2.0, h / 2.0));
     ctx->setFillColor(Color::white());
     ctx->fillRect(Rect::make(w / 2.0, h / 2.0, w / 2.0, h / 2.0));
@@ -26,23 +26,23 @@ ImagePtr quadrants(int w, int h) {
 
 void expectColor(const std::optional<Color>& c, double r, double g, double b, double a = 1, double tol = 0.02) {
     ASSERT_TRUE(c.has_value());
-    EXPECT_NEAR(c->red, r, tol);
-    EXPECT_NEAR(c->green, g, tol);
-    EXPECT_NEAR(c->blue, b, tol);
-    EXPECT_NEAR(c->alpha, a, tol);
+    EXPECT_NEAR(c->r, r, tol);
+    EXPECT_NEAR(c->g, g, tol);
+    EXPECT_NEAR(c->b, b, tol);
+    EXPECT_NEAR(c->a, a, tol);
 }
 
 }  // namespace
 
 TEST(BitmapContext, OriginConventions) {
     auto top = BitmapContext::create(10, 10, Origin::TopLeft);
-    top->setFillColor(Color::rgba(1, 0, 0));
+    top->setFillColor(Color { 1, 0, 0 });
     top->fillRect(Rect::make(0, 0, 10, 2));
     expectColor(top->pixelAt(5, 0), 1, 0, 0);
     expectColor(top->pixelAt(5, 9), 0, 0, 0, 0);
 
     auto bottom = BitmapContext::create(10, 10, Origin::BottomLeft);
-    bottom->setFillColor(Color::rgba(1, 0, 0));
+    bottom->setFillColor(Color { 1, 0, 0 });
     bottom->fillRect(Rect::make(0, 0, 10, 2));
     expectColor(bottom->pixelAt(5, 9), 1, 0, 0);
     expectColor(bottom->pixelAt(5, 0), 0, 0, 0, 0);
@@ -53,7 +53,7 @@ TEST(BitmapContext, ScaleAndPremultipliedPixels) {
     ASSERT_TRUE(ctx);
     EXPECT_EQ(ctx->pixelWidth(), 21);
     EXPECT_EQ(ctx->pixelHeight(), 8);
-    ctx->setFillColor(Color::rgba(1, 0, 0, 0.5));
+    ctx->setFillColor(Color { 1, 0, 0, 0.5 });
     ctx->fillRect(Rect::make(0, 0, 1, 1));
     expectColor(ctx->pixelAt(1, 1), 0.5, 0, 0, 0.5);
     auto image = ctx->makeImage();
@@ -88,10 +88,10 @@ TEST(BitmapContext, ShadowIsBlurredAndOffset) {
     expectColor(ctx->pixelAt(30, 30), 1, 1, 1);
     auto outside = ctx->pixelAt(18, 30);  // just outside the square: some shadow
     ASSERT_TRUE(outside);
-    EXPECT_GT(outside->alpha, 0.1);
-    EXPECT_LT(outside->alpha, 0.9);
-    EXPECT_NEAR(outside->red, 0, 0.01);
-    EXPECT_NEAR(ctx->pixelAt(2, 30)->alpha, 0, 0.01);  // far away: none
+    EXPECT_GT(outside->a, 0.1);
+    EXPECT_LT(outside->a, 0.9);
+    EXPECT_NEAR(outside->r, 0, 0.01);
+    EXPECT_NEAR(ctx->pixelAt(2, 30)->a, 0, 0.01);  // far away: none
 }
 
 TEST(Image, PngRoundTripKeepsPixels) {
@@ -106,7 +106,7 @@ TEST(Image, PngRoundTripKeepsPixels) {
 }
 
 TEST(Image, PngKeepsPartialAlpha) {
-    auto image = Image::filled(4, 4, Color::rgba(0, 0, 1, 0.5));
+    auto image = Image::filled(4, 4, Color { 0, 0, 1, 0.5 });
     auto back = decodeImage(*encodePNG(*image));
     ASSERT_TRUE(back.ok());
     expectColor((*back)->pixelAt(2, 2), 0, 0, 0.5, 0.5);

@@ -32,7 +32,7 @@ Rect inkOf(const BitmapContext& ctx) {
     int minX = ctx.pixelWidth(), minY = ctx.pixelHeight(), maxX = -1, maxY = -1;
     for (int y = 0; y < ctx.pixelHeight(); ++y)
         for (int x = 0; x < ctx.pixelWidth(); ++x)
-            if (ctx.pixelAt(x, y)->alpha > 0.3) {
+            if (ctx.pixelAt(x, y)->a > 0.3) {
                 minX = std::min(minX, x);
                 maxX = std::max(maxX, x);
                 minY = std::min(minY, y);

@@ -251,7 +251,7 @@ void BitmapContext::composite(cairo_surface_t* layer, const State& st) {
         cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
         cairo_t* scr = cairo_create(shadow);
         const Color& c = st.shadowColor;
-        cairo_set_source_rgba(scr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_source_rgba(scr, c.r, c.g, c.b, c.a);
         cairo_mask_surface(scr, layer, 0, 0);
         cairo_destroy(scr);
         // Blur and offset are in points, whatever the current transform.
@@ -284,7 +284,7 @@ void BitmapContext::fillPath(const Path& p, bool evenOdd) {
     paint([&](cairo_t* cr) {
         p.apply(cr);
         cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
         cairo_fill(cr);
     });
 }
@@ -293,7 +293,7 @@ void BitmapContext::strokePath(const Path& p) {
     Color c = m_states.back().stroke;
     paint([&](cairo_t* cr) {
         p.apply(cr);
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
         cairo_stroke(cr);
     });
 }

@@ -73,7 +73,7 @@ public:
     void setAlpha(double alpha);
     // A shadow under what is drawn next: offset in user space (y follows the origin convention),
     // blur radius in user space; a clear colour or zero blur with zero offset turns it off.
-    void setShadow(const foundation::Size& offset, double blur, const Color& color = Color::black(1.0 / 3));
+    void setShadow(const foundation::Size& offset, double blur, const Color& color = Color { 0, 0, 0, 1.0 / 3 });
     void clearShadow();
 
     void fillRect(const foundation::Rect& r);
@@ -118,7 +118,7 @@ private:
         foundation::Size shadowOffset;
         double shadowBlur { 0 };
         Color shadowColor { Color::clear() };
-        bool hasShadow() const { return shadowColor.alpha > 0 && (shadowBlur > 0 || shadowOffset.width != 0 || shadowOffset.height != 0); }
+        bool hasShadow() const { return shadowColor.a > 0 && (shadowBlur > 0 || shadowOffset.width != 0 || shadowOffset.height != 0); }
     };
     struct Layer {
         cairo_t* parent;

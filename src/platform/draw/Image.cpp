@@ -139,7 +139,7 @@ ImagePtr Image::filled(int w, int h, const Color& c, double scale) {
         return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     cairo_paint(cr);
     cairo_destroy(cr);
     return adoptSurface(s, scale);
@@ -184,10 +184,10 @@ std::optional<Color> Image::pixelAt(int x, int y) const {
 
 std::optional<Color> Image::unpremultipliedPixelAt(int x, int y) const {
     auto c = pixelAt(x, y);
-    if (!c || c->alpha <= 0)
+    if (!c || c->a <= 0)
         return c;
-    return Color { std::min(1.0, c->red / c->alpha), std::min(1.0, c->green / c->alpha),
-                   std::min(1.0, c->blue / c->alpha), c->alpha };
+    return Color { std::min(1.0, c->r / c->a), std::min(1.0, c->g / c->a),
+                   std::min(1.0, c->b / c->a), c->a };
 }
 
 // PNG ---------------------------------------------------------------------------------------------

@@ -138,9 +138,9 @@ TextLayout TextLayout::make(const AttributedString& text, std::optional<double> 
         const TextAttributes& a = run.attributes;
         add(pango_attr_font_desc_new((a.font ? a.font : defaultFont)->description()));
         if (a.color) {
-            add(pango_attr_foreground_new(channel(a.color->red), channel(a.color->green), channel(a.color->blue)));
-            if (a.color->alpha < 1)
-                add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color->alpha))));
+            add(pango_attr_foreground_new(channel(a.color->r), channel(a.color->g), channel(a.color->b)));
+            if (a.color->a < 1)
+                add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color->a))));
         }
         if (a.kerning && *a.kerning != 0)
             add(pango_attr_letter_spacing_new(static_cast<int>(std::lround(*a.kerning * PANGO_SCALE))));
