@@ -1,0 +1,26 @@
+#pragma once
+// A canvas ratio of the ratio picker: label, icon and units (width units, then height units).
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/KeyedArchive.hpp"
+#include "model/MNTBaseObject.hpp"
+#include "model/MNTProperty.hpp"
+
+namespace draw {
+class Image;
+}
+
+class MNTCanvasRatio : public MNTBaseObject, public foundation::Archivable {
+    MNT_PROPERTY(std::string, name, Name)
+    MNT_PROPERTY(std::shared_ptr<const draw::Image>, image, Image)
+    MNT_PROPERTY(std::vector<double>, ratioUnitsArray, RatioUnitsArray)
+
+public:
+    std::string className() const override { return "MNTCanvasRatio"; }
+    std::vector<std::string> classHierarchy() const override { return { "MNTCanvasRatio", "NSObject" }; }
+    void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+    void initWithCoder(foundation::KeyedUnarchiver& coder);
+};

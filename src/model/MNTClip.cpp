@@ -1,0 +1,36 @@
+#include "model/MNTClip.hpp"
+
+#include <random>
+
+#include "foundation/Format.hpp"
+#include "model/MNTArchiving.hpp"
+#include "model/MNTIdentifiers.hpp"
+
+MNTClip::MNTClip() : m_clipID(makeClipID()) {}
+
+std::string MNTClip::makeClipID() {
+    return foundation::format("%s-%s", MNTRandomString(10).c_str(), MNTGloballyUniqueString().c_str());
+}
+
+foundation::Time MNTClip::endTime() const {
+    return foundation::add(startTime(), duration());
+}
+
+std::string MNTClip::description() const {
+    return foundation::format("ID: %s - \nStart Time:%f \nDuration:%f \nEndTime: %f", clipID().c_str(),
+        startTime().seconds(), duration().seconds(), endTime().seconds());
+}
+
+void MNTClip::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+    coder.encodeString("ProjectID", mntarchive::stringOrNone(projectID()));
+    coder.encodeString("clipID", mntarchive::stringOrNone(clipID()));
+    coder.encodeTime("startTime", startTime());
+    coder.encodeTime("duration", storedDuration());
+}
+
+void MNTClip::initWithCoder(foundation::KeyedUnarchiver& coder) {
+    setProjectID(mntarchive::decodeString(coder, "ProjectID"));
+    setClipID(mntarchive::decodeString(coder, "clipID"));
+    setStartTime(coder.decodeTime("startTime"));
+    MNTClip::setDuration(coder.decodeTime("duration"));
+}

@@ -1,0 +1,70 @@
+#include "model/MNTVideoClip.hpp"
+
+#include "model/MNTArchiving.hpp"
+
+namespace {
+void applyNewClipDefaults(MNTVideoClip& clip) {
+    clip.setBrightness(0);
+    clip.setContrast(1);
+    clip.setSaturation(1);
+    clip.setExposure(0);
+    clip.setVibrancy(0);
+    clip.setRotationAngle(0);
+    clip.setSx(1);
+    clip.setSy(1);
+    clip.setBackgroundCanvasColor(foundation::Color::white());
+    clip.setBackgroundEffect(1);
+}
+}  // namespace
+
+MNTVideoClip::MNTVideoClip() {
+    applyNewClipDefaults(*this);
+}
+
+MNTVideoClip::MNTVideoClip(const std::string& assetURLString, const std::string& projectID)
+    : MNTAssetClip(assetURLString, projectID) {
+    applyNewClipDefaults(*this);
+}
+
+void MNTVideoClip::setBackgroundCanvasColor(std::optional<foundation::Color> value) {
+    setBackgroundCanvasImage(nullptr);
+    m_backgroundCanvasColor.set(std::move(value));
+}
+
+void MNTVideoClip::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+    MNTAssetClip::encodeWithCoder(coder);
+    coder.encodeInt32("contentMode", contentMode());
+    coder.encodePoint("cropPosition", cropPosition());
+    coder.encodeSize("cropSize", cropSize());
+    coder.encodeFloat("rotationAngle", static_cast<float>(rotationAngle()));
+    coder.encodeFloat("sx", static_cast<float>(sx()));
+    coder.encodeFloat("sy", static_cast<float>(sy()));
+    coder.encodeRealNumber("brightness", brightness());
+    coder.encodeRealNumber("contrast", contrast());
+    coder.encodeRealNumber("saturation", saturation());
+    coder.encodeRealNumber("exposure", exposure());
+    coder.encodeRealNumber("vibrancy", vibrancy());
+    // The key is spelled without the second "g"; stored files use it.
+    coder.encodeColor("backroundCanvasColor", backgroundCanvasColor());
+    coder.encodeBool("isCreatedFromImage", isCreatedFromImage());
+    coder.encodeInt32("backgroundEffect", backgroundEffect());
+}
+
+void MNTVideoClip::initWithCoder(foundation::KeyedUnarchiver& coder) {
+    MNTAssetClip::initWithCoder(coder);
+    setContentMode(coder.decodeInt32("contentMode"));
+    setCropPosition(coder.decodePoint("cropPosition"));
+    setCropSize(coder.decodeSize("cropSize"));
+    setRotationAngle(coder.decodeFloat("rotationAngle"));
+    setSx(coder.containsValueForKey("sx") ? coder.decodeFloat("sx") : 1.0);
+    setSy(coder.containsValueForKey("sy") ? coder.decodeFloat("sy") : 1.0);
+    setBrightness(mntarchive::decodeFloatNumber(coder, "brightness"));
+    // Contrast and saturation are neutral at 1: an archive without them means unadjusted.
+    setContrast(coder.containsValueForKey("contrast") ? mntarchive::decodeFloatNumber(coder, "contrast") : 1.0);
+    setSaturation(coder.containsValueForKey("saturation") ? mntarchive::decodeFloatNumber(coder, "saturation") : 1.0);
+    setExposure(mntarchive::decodeFloatNumber(coder, "exposure"));
+    setVibrancy(mntarchive::decodeFloatNumber(coder, "vibrancy"));
+    setBackgroundCanvasColor(coder.decodeColor("backroundCanvasColor"));
+    setIsCreatedFromImage(coder.decodeBool("isCreatedFromImage"));
+    setBackgroundEffect(coder.containsValueForKey("backgroundEffect") ? coder.decodeInt32("backgroundEffect") : 1);
+}
