@@ -24,13 +24,6 @@ bool isUsableRange(const foundation::TimeRange& range) {
     return range.start.isValid() && range.duration.isValid() && range.duration.epoch == 0 && range.duration.value >= 0;
 }
 
-void reportOnMain(const MNTPrepareCompletion& completion, std::optional<Error> error) {
-    dispatch::asyncMain([completion, error = std::move(error)] {
-        if (completion)
-            completion(error);
-    });
-}
-
 // The loading's error for a status other than loaded.
 Error loadingError(av::KeyValueStatus status, const std::optional<Error>& statusError) {
     if (statusError)

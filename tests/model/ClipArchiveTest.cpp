@@ -554,7 +554,7 @@ TEST_F(ClipArchive, CatalogueItemsRoundTrip) {
     EXPECT_EQ(decodedRatio->ratioUnitsArray(), (std::vector<double> { 9, 16 }));
     EXPECT_FALSE(decodedRatio->image());
 
-    ratio.setImage(draw::Image::filled(3, 2, draw::Color::rgba(1, 0, 0, 1)));
+    ratio.setImage(draw::Image::filled(3, 2, foundation::Color { 1, 0, 0, 1 }));
     decodedRatio = roundTrip<MNTCanvasRatio>(ratio);
     ASSERT_TRUE(decodedRatio);
     ASSERT_TRUE(decodedRatio->image());

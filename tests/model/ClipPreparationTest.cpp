@@ -276,8 +276,9 @@ TEST_F(ClipPreparation, BrokenFilesReportAnErrorAndCanBeRetried) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto clip = std::make_shared<MNTVideoClip>("/x.mov", "P1");
-        if (row.bytes)
+        if (row.bytes) {
             ASSERT_TRUE(placeBytes(*clip, *row.bytes));
+        }
         auto outcome = prepare(clip);
         ASSERT_TRUE(outcome.error);
         EXPECT_FALSE(outcome.error->message.empty());
