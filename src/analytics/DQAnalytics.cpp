@@ -1,0 +1,492 @@
+#include "analytics/DQAnalytics.hpp"
+
+#include <cstdio>
+#include <regex>
+
+#include "foundation/Dispatch.hpp"
+#include "system/AppSettings.hpp"
+
+namespace {
+
+// The built-in values of the client's settings.
+constexpr const char* kDefaultHost = "https://analytics.dunmore.com/";
+constexpr const char* kDefaultApiKey = "Qm7rTkPb2XwLnHd9Ca";
+constexpr const char* kDefaultAttributionHost = "https://adservices.invalid";
+
+bool isValidUTF8(const std::string& s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xe0) == 0xc0) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool isURLSafeVersion(const std::string& v) {
+    if (v.empty())
+        return false;
+    for (unsigned char c : v)
+        if (!(std::isalnum(c) || c == '.' || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+std::string trimWhitespace(const std::string& s) {
+    // White space and line breaks, as the platform's character set names them (ASCII here,
+    // plus the no-break and line/paragraph separators in UTF-8).
+    auto isSpaceAt = [&](size_t i, size_t& len) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0d) || c == 0x85) {
+            len = 1;
+            return true;
+        }
+        if (c == 0xc2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) == 0xa0 || static_cast<unsigned char>(s[i + 1]) == 0x85)) {
+            len = 2;
+            return true;
+        }
+        if (c == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+            unsigned char d = static_cast<unsigned char>(s[i + 2]);
+            if ((d >= 0x80 && d <= 0x8a) || d == 0xa8 || d == 0xa9 || d == 0xaf) {
+                len = 3;
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t start = 0;
+    size_t len = 0;
+    while (start < s.size() && isSpaceAt(start, len))
+        start += len;
+    size_t end = s.size();
+    while (end > start) {
+        // Step back over one UTF-8 character.
+        size_t p = end - 1;
+        while (p > start && (static_cast<unsigned char>(s[p]) & 0xc0) == 0x80)
+            --p;
+        if (!isSpaceAt(p, len) || p + len != end)
+            break;
+        end = p;
+    }
+    return s.substr(start, end - start);
+}
+
+// Characters counted as code points.
+size_t characterCount(const std::string& utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xc0) != 0x80)
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+// ---- Environment ---------------------------------------------------------------------------
+
+DQAnalyticsEnvironment DQAnalyticsEnvironment::standard() {
+    DQAnalyticsEnvironment e;
+    e.defaults = DQDefaults::standard();
+    e.appConfiguration = DQAppConfiguration::shared();
+    e.http = sys::HttpClient::shared();
+    e.keychain = sys::keychain::defaultStore();
+    e.clock = sys::systemClock();
+    e.adServices = sys::desktopAdAttributionService();
+    e.tracking = sys::desktopTrackingAuthorization();
+    e.legacyAdClientClass = sys::desktopLegacyAdClientClass();
+    e.infoString = [](const std::string& key) { return sys::bundle::infoString(key); };
+    e.locale = [] { return sys::device::currentLocale(); };
+    auto keychain = e.keychain;
+    e.identifierForVendor = [keychain] { return sys::device::identifierForVendor(keychain); };
+    e.systemVersion = sys::device::systemVersion();
+    e.deviceModel = sys::device::model();
+    e.defaultHost = sys::settings::string("analytics.host", kDefaultHost);
+    e.defaultApiKey = sys::settings::string("analytics.apiKey", kDefaultApiKey);
+    e.adServicesHost = sys::settings::string("analytics.attributionHost", kDefaultAttributionHost);
+    e.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return e;
+}
+
+// ---- Construction --------------------------------------------------------------------------
+
+std::shared_ptr<DQAnalytics> DQAnalytics::shared() {
+    static auto* instance = new std::shared_ptr<DQAnalytics>(create());
+    return *instance;
+}
+
+std::shared_ptr<DQAnalytics> DQAnalytics::create(DQAnalyticsEnvironment environment) {
+    return std::shared_ptr<DQAnalytics>(new DQAnalytics(std::move(environment)));
+}
+
+DQAnalytics::DQAnalytics(DQAnalyticsEnvironment environment) : m_environment(std::move(environment)), m_info(m_environment) {
+    auto& e = m_environment;
+    if (!e.defaults)
+        e.defaults = std::make_shared<DQMemoryDefaults>();
+    if (!e.appConfiguration)
+        e.appConfiguration = std::make_shared<DQAppConfiguration>(e.defaults);
+    if (!e.http)
+        e.http = sys::HttpClient::shared();
+    if (!e.clock)
+        e.clock = sys::systemClock();
+    if (!e.adServices)
+        e.adServices = sys::desktopAdAttributionService();
+    if (!e.tracking)
+        e.tracking = sys::desktopTrackingAuthorization();
+    if (!e.legacyAdClientClass)
+        e.legacyAdClientClass = sys::desktopLegacyAdClientClass();
+    if (!e.infoString)
+        e.infoString = [](const std::string&) { return std::optional<std::string>(); };
+    if (!e.locale)
+        e.locale = [] { return sys::device::LocaleFacts {}; };
+    if (!e.identifierForVendor)
+        e.identifierForVendor = [] { return std::optional<std::string>(); };
+}
+
+DQAnalytics::~DQAnalytics() { m_tasks.shutdown(); }
+
+void DQAnalytics::shutdown() { m_tasks.shutdown(); }
+
+void DQAnalytics::log(const std::string& line) const {
+    if (m_environment.log)
+        m_environment.log(line);
+}
+
+std::optional<std::string> DQAnalytics::apiKey() const {
+    std::lock_guard lock(m_fieldsMutex);
+    return m_apiKey;
+}
+std::optional<std::string> DQAnalytics::bundleId() const {
+    std::lock_guard lock(m_fieldsMutex);
+    return m_bundleId;
+}
+std::optional<std::string> DQAnalytics::deviceUUID() const {
+    std::lock_guard lock(m_fieldsMutex);
+    return m_deviceUUID;
+}
+std::optional<std::string> DQAnalytics::configurationVersion() const {
+    std::lock_guard lock(m_fieldsMutex);
+    return m_configurationVersion;
+}
+std::string DQAnalytics::baseURL() const {
+    std::lock_guard lock(m_fieldsMutex);
+    return m_baseURL;
+}
+
+NumberLaunches& DQAnalytics::launches() {
+    std::lock_guard lock(m_fieldsMutex);
+    if (!m_launches)
+        m_launches = std::make_unique<NumberLaunches>(m_environment.defaults);
+    return *m_launches;
+}
+
+// ---- Request layer -------------------------------------------------------------------------
+
+std::optional<std::string> DQAnalytics::postAnalyticsRequest(const std::string& path, const std::string& method,
+                                                             const std::optional<DQJSONObject>& bodyIn, const sys::Cancellation* cancellation) {
+    if (!bodyIn)
+        return std::nullopt;
+    DQJSONObject body = bodyIn->is_object() ? *bodyIn : DQJSONObject::object();
+    std::string base;
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        const std::pair<const char*, const std::optional<std::string>*> common[] = {
+            { "_api_key", &m_apiKey },
+            { "bundle_id", &m_bundleId },
+            { "anon_id", &m_deviceUUID },
+        };
+        for (auto& [key, value] : common) {
+            if (*value)
+                body[key] = **value;
+            else
+                body.erase(key);
+        }
+        base = m_baseURL;
+    }
+    if (path.rfind("/app_installation", 0) == 0 || path.rfind("/adtoken", 0) == 0) {
+        if (auto token = launchContextToken())
+            body["launch_context_token"] = *token;
+    }
+    const std::string url = base + path;
+    if (auto check = sys::checkURL(url); !check.ok() && check.error().code != sys::kURLErrorAppTransportSecurity) {
+        log(url + " is invalid");
+        return std::nullopt;
+    }
+    std::string payload;
+    try {
+        payload = body.dump();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    sys::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = { { "Content-Type", "application/json" } };
+    request.body = std::move(payload);
+    request.timeoutSeconds = m_environment.requestTimeoutSeconds;
+    request.redirects = sys::RedirectPolicy::Refuse;
+    auto response = m_environment.http->perform(request, cancellation);
+    if (!response.ok())
+        return std::nullopt;
+    if (response->status < 200 || response->status > 299) {
+        log("Request to " + path + " failed with status " + std::to_string(response->status));
+        return std::nullopt;
+    }
+    if (!isValidUTF8(response->body)) {
+        log("Failed to convert " + std::to_string(response->body.size()) + " bytes to string");
+        return std::nullopt;
+    }
+    return response->body;
+}
+
+std::optional<std::string> DQAnalytics::normalizedEventName(const std::string& name) {
+    std::string lower;
+    lower.reserve(name.size());
+    for (unsigned char c : name)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    // Every run of bytes outside the set becomes one "_" (a non-ASCII character is such a run).
+    std::string out;
+    bool inRun = false;
+    for (unsigned char c : lower) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (keep) {
+            out += static_cast<char>(c);
+            inRun = false;
+        } else if (!inRun) {
+            out += '_';
+            inRun = true;
+        }
+    }
+    auto first = out.find_first_not_of('_');
+    if (first == std::string::npos)
+        return std::nullopt;
+    auto last = out.find_last_not_of('_');
+    return out.substr(first, last - first + 1);
+}
+
+std::optional<std::string> DQAnalytics::trackEventAndWait(const std::string& name, const std::optional<DQJSONObject>& parameters,
+                                                          const sys::Cancellation* cancellation) {
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        if (!m_apiKey || !m_bundleId || !m_deviceUUID)
+            return std::nullopt;
+    }
+    auto normalized = normalizedEventName(name);
+    if (!normalized)
+        return std::nullopt;
+    return postAnalyticsRequest("/" + *normalized, "POST", parameters, cancellation);
+}
+
+void DQAnalytics::trackEvent(const std::string& name, const std::optional<DQJSONObject>& parameters, DQTextCompletion completion) {
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    m_tasks.spawn([weak, name, parameters, completion](const sys::Cancellation& cancellation) {
+        std::optional<std::string> result;
+        if (auto self = weak.lock())
+            result = self->trackEventAndWait(name, parameters, &cancellation);
+        if (completion)
+            foundation::dispatch::asyncMain([completion, result] { completion(result); });
+    });
+}
+
+void DQAnalytics::setLaunchContextToken(const std::optional<std::string>& token) {
+    std::optional<std::string> value;
+    if (token) {
+        std::string trimmed = trimWhitespace(*token);
+        if (!trimmed.empty() && characterCount(trimmed) <= 256)
+            value = trimmed;
+    }
+    std::lock_guard lock(m_launchContextLock);
+    m_launchContextToken = value;
+}
+
+std::optional<std::string> DQAnalytics::launchContextToken() const {
+    std::lock_guard lock(m_launchContextLock);
+    return m_launchContextToken;
+}
+
+// ---- Start ---------------------------------------------------------------------------------
+
+void DQAnalytics::setStartFields(const std::string& host, const std::string& apiKey, const std::optional<std::string>& bundleId,
+                                 const std::optional<std::string>& configurationVersion) {
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        m_baseURL = host;
+        m_apiKey = apiKey;
+        m_bundleId = bundleId ? *bundleId : std::string(kUnknownBundleId);
+    }
+    std::string identifier = anonymousID();
+    std::lock_guard lock(m_fieldsMutex);
+    m_deviceUUID = identifier;
+    if (configurationVersion)
+        m_configurationVersion = configurationVersion;
+}
+
+void DQAnalytics::finishStart(const sys::Cancellation& cancellation) {
+    reportInstallation(&cancellation);
+    launches().increment();
+    if (!cancellation.isCancelled())
+        startAdTokenTask(false);
+}
+
+namespace {
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& v) {
+    if (v && !v->empty())
+        return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void DQAnalytics::startPassive(std::function<void()> completion) {
+    setStartFields(m_environment.defaultHost, m_environment.defaultApiKey, nonEmpty(m_environment.infoString("CFBundleIdentifier")),
+                   nonEmpty(m_environment.infoString("DQConfigurationVersion")));
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    m_tasks.spawn([weak, completion](const sys::Cancellation& cancellation) {
+        if (auto self = weak.lock())
+            self->finishStart(cancellation);
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+    });
+}
+
+std::optional<std::string> DQAnalytics::initializeWithHost(const std::string& host, const std::string& apiKey,
+                                                           const std::optional<std::string>& bundleId,
+                                                           const std::optional<std::string>& configurationVersion) {
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    auto task = m_tasks.spawn([weak, host, apiKey, bundleId, configurationVersion](const sys::Cancellation& cancellation) {
+        if (auto self = weak.lock()) {
+            self->setStartFields(host, apiKey, bundleId, configurationVersion);
+            self->finishStart(cancellation);
+        }
+    });
+    task->wait();
+    return m_environment.appConfiguration->configuration();
+}
+
+std::optional<std::string> DQAnalytics::initialize() {
+    auto done = std::make_shared<sys::Cancellation>();  // "cancelled" once the start has finished
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    auto start = [this, weak, done] {
+        m_tasks.spawn([weak, done](const sys::Cancellation& cancellation) {
+            if (auto self = weak.lock()) {
+                auto& e = self->m_environment;
+                self->setStartFields(e.defaultHost, e.defaultApiKey, nonEmpty(e.infoString("CFBundleIdentifier")),
+                                     nonEmpty(e.infoString("DQConfigurationVersion")));
+                self->finishStart(cancellation);
+            }
+            done->cancel();
+        });
+    };
+    if (auto stored = m_environment.appConfiguration->configuration()) {
+        start();
+        return stored;
+    }
+    bool wait = false;
+    {
+        std::lock_guard lock(m_fieldsMutex);
+        if (!m_didAttemptFirstLaunchConfigWait) {
+            m_didAttemptFirstLaunchConfigWait = true;
+            wait = true;
+        }
+    }
+    start();
+    if (wait)
+        m_environment.clock->sleep(m_environment.firstLaunchWaitSeconds, done.get());
+    return m_environment.appConfiguration->configuration();
+}
+
+void DQAnalytics::initializeWithHostAsync(const std::string& host, const std::string& apiKey, const std::optional<std::string>& bundleId,
+                                          const std::optional<std::string>& configurationVersion, std::function<void()> completion) {
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    m_tasks.spawn([weak, host, apiKey, bundleId, configurationVersion, completion](const sys::Cancellation& cancellation) {
+        if (auto self = weak.lock()) {
+            self->setStartFields(host, apiKey, bundleId, configurationVersion);
+            self->finishStart(cancellation);
+        }
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+    });
+}
+
+void DQAnalytics::initializeAsync(std::function<void()> completion) {
+    std::weak_ptr<DQAnalytics> weak = weak_from_this();
+    m_tasks.spawn([weak, completion](const sys::Cancellation& cancellation) {
+        if (auto self = weak.lock()) {
+            auto& e = self->m_environment;
+            self->setStartFields(e.defaultHost, e.defaultApiKey, nonEmpty(e.infoString("CFBundleIdentifier")),
+                                 nonEmpty(e.infoString("DQConfigurationVersion")));
+            self->finishStart(cancellation);
+        }
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+    });
+}
+
+// ---- Installation report -------------------------------------------------------------------
+
+std::string DQAnalytics::installationPath() const {
+    auto version = configurationVersion();
+    if (!version)
+        return "/app_installation";
+    if (!isURLSafeVersion(*version)) {
+        log("Configuration version left out of the installation report: it holds characters not allowed in a URL");
+        return "/app_installation";
+    }
+    return "/app_installation/?version=" + *version;
+}
+
+DQJSONObject DQAnalytics::installationBody() {
+    auto locale = m_environment.locale();
+    DQJSONObject body = DQJSONObject::object();
+    body["currency"] = locale.currencyCode;
+    body["locale"] = locale.preferredLanguages.empty() ? std::string() : sys::device::languageCode(locale.preferredLanguages.front());
+    body["country"] = locale.countryCode;
+    body["idfv"] = m_info.idfv().value_or("");
+    body["app_version"] = m_info.appVersion().value_or("");
+    body["os_version"] = m_environment.systemVersion;
+    body["device_model"] = m_environment.deviceModel;
+    if (m_environment.adServices->isAvailable()) {
+        auto token = m_environment.adServices->attributionToken();
+        if (token.ok() && !token->empty())
+            body["adservices_token"] = *token;
+    }
+    return body;
+}
+
+void DQAnalytics::reportInstallation(const sys::Cancellation* cancellation) {
+    DQJSONObject body = installationBody();
+    std::string path = installationPath();
+    auto response = postAnalyticsRequest(path, "POST", body, cancellation);
+    if (!response)
+        return;
+    log("Path " + path + " Length " + std::to_string(characterCount(*response)));
+    m_environment.appConfiguration->setConfiguration(*response);
+}
