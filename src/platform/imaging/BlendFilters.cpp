@@ -1,0 +1,373 @@
+// Compositing, blend modes and the two-image transitions. All formulas are on premultiplied
+// components: s, d are the foreground's and background's, sa, da their alphas. Separable blend
+// modes follow the usual compositing form
+//   result = s·(1 − da) + d·(1 − sa) + sa·da·B(s/sa, d/da)
+// with B the mode's function on straight colour; alpha = sa + da − sa·da.
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/Filters.hpp"
+#include "imaging/detail/Nodes.hpp"
+
+namespace imaging {
+
+using foundation::Point;
+using foundation::Rect;
+using namespace detail;
+
+namespace {
+
+enum class Mode { SourceOver, Screen, Multiply, Overlay, Lighten, Exclusion, Dissolve };
+
+class BlendImage final : public Image {
+public:
+    BlendImage(Mode mode, const ImagePtr& fg, const ImagePtr& bg, float t = 0)
+        : Image(foundation::unionRect(fg->extent(), bg->extent())), m_mode(mode), m_fg(fg), m_bg(bg), m_t(t) {}
+    const char* kind() const override { return "blend"; }
+    int inputCount() const override { return 2; }
+    const ImagePtr& input(int i) const override { return i == 0 ? m_fg : m_bg; }
+
+    void render(Tile& tile, RenderState& state) const override {
+        state.renderInput(m_bg, tile);
+        if (!m_fg->extent().intersects(tile.rect().rect())) {
+            if (m_mode == Mode::Dissolve)
+                scale(tile, m_t);
+            return;
+        }
+        ScratchTile fgTile(tile.rect());
+        Tile& f = fgTile.tile;
+        state.renderInput(m_fg, f);
+        size_t n = tile.count();
+        float* __restrict dr = tile.p[0];
+        float* __restrict dg = tile.p[1];
+        float* __restrict db = tile.p[2];
+        float* __restrict da = tile.p[3];
+        const float* __restrict sr = f.p[0];
+        const float* __restrict sg = f.p[1];
+        const float* __restrict sb = f.p[2];
+        const float* __restrict sa = f.p[3];
+        switch (m_mode) {
+        case Mode::SourceOver:
+            for (size_t i = 0; i < n; ++i) {
+                float k = 1 - sa[i];
+                dr[i] = sr[i] + dr[i] * k;
+                dg[i] = sg[i] + dg[i] * k;
+                db[i] = sb[i] + db[i] * k;
+                da[i] = sa[i] + da[i] * k;
+            }
+            break;
+        case Mode::Screen:
+            for (size_t i = 0; i < n; ++i) {
+                dr[i] = sr[i] + dr[i] - sr[i] * dr[i];
+                dg[i] = sg[i] + dg[i] - sg[i] * dg[i];
+                db[i] = sb[i] + db[i] - sb[i] * db[i];
+                da[i] = sa[i] + da[i] - sa[i] * da[i];
+            }
+            break;
+        case Mode::Multiply:
+            for (size_t i = 0; i < n; ++i) {
+                float ks = 1 - da[i], kd = 1 - sa[i];
+                dr[i] = sr[i] * dr[i] + sr[i] * ks + dr[i] * kd;
+                dg[i] = sg[i] * dg[i] + sg[i] * ks + dg[i] * kd;
+                db[i] = sb[i] * db[i] + sb[i] * ks + db[i] * kd;
+                da[i] = sa[i] + da[i] - sa[i] * da[i];
+            }
+            break;
+        case Mode::Exclusion:
+            for (size_t i = 0; i < n; ++i) {
+                dr[i] = sr[i] + dr[i] - 2 * sr[i] * dr[i];
+                dg[i] = sg[i] + dg[i] - 2 * sg[i] * dg[i];
+                db[i] = sb[i] + db[i] - 2 * sb[i] * db[i];
+                da[i] = sa[i] + da[i] - sa[i] * da[i];
+            }
+            break;
+        case Mode::Lighten:
+            for (size_t i = 0; i < n; ++i) {
+                float ks = 1 - da[i], kd = 1 - sa[i];
+                dr[i] = std::max(sr[i] * da[i], dr[i] * sa[i]) + sr[i] * ks + dr[i] * kd;
+                dg[i] = std::max(sg[i] * da[i], dg[i] * sa[i]) + sg[i] * ks + dg[i] * kd;
+                db[i] = std::max(sb[i] * da[i], db[i] * sa[i]) + sb[i] * ks + db[i] * kd;
+                da[i] = sa[i] + da[i] - sa[i] * da[i];
+            }
+            break;
+        case Mode::Overlay:
+            // B(cs, cb) = cb <= 0.5 ? 2·cs·cb : 1 − 2·(1 − cs)·(1 − cb), the backdrop choosing.
+            for (size_t i = 0; i < n; ++i) {
+                float as = sa[i], ab = da[i];
+                float* d[3] = { &dr[i], &dg[i], &db[i] };
+                const float s[3] = { sr[i], sg[i], sb[i] };
+                for (int c = 0; c < 3; ++c) {
+                    float cs = s[c], cb = *d[c];
+                    // In premultiplied terms: 2·cs·cb when 2·cb <= ab, else as·ab − 2·(ab − cb)·(as − cs).
+                    float mix = (2 * cb <= ab) ? 2 * cs * cb : as * ab - 2 * (ab - cb) * (as - cs);
+                    *d[c] = cs * (1 - ab) + cb * (1 - as) + mix;
+                }
+                da[i] = as + ab - as * ab;
+            }
+            break;
+        case Mode::Dissolve: {
+            float t = m_t, u = 1 - m_t;
+            for (size_t i = 0; i < n; ++i) {
+                dr[i] = dr[i] * t + sr[i] * u;
+                dg[i] = dg[i] * t + sg[i] * u;
+                db[i] = db[i] * t + sb[i] * u;
+                da[i] = da[i] * t + sa[i] * u;
+            }
+            break;
+        }
+        }
+    }
+
+private:
+    static void scale(Tile& tile, float k) {
+        size_t n = tile.count();
+        for (int c = 0; c < 4; ++c)
+            for (size_t i = 0; i < n; ++i)
+                tile.p[c][i] *= k;
+    }
+    Mode m_mode;
+    ImagePtr m_fg, m_bg;
+    float m_t;
+};
+
+ImagePtr blend(Mode mode, const ImagePtr& fg, const ImagePtr& bg) {
+    if (!fg || !bg)
+        return nullptr;
+    if (fg->extent().isNull())
+        return bg;
+    if (bg->extent().isNull())
+        return fg;
+    return std::make_shared<BlendImage>(mode, fg, bg);
+}
+
+class MaskBlendImage final : public Image {
+public:
+    MaskBlendImage(const ImagePtr& fg, const ImagePtr& bg, const ImagePtr& mask)
+        : Image(foundation::unionRect(fg->extent(), bg->extent())), m_inputs { fg, bg, mask } {}
+    const char* kind() const override { return "blendWithMask"; }
+    int inputCount() const override { return 3; }
+    const ImagePtr& input(int i) const override { return m_inputs[i]; }
+    void render(Tile& tile, RenderState& state) const override {
+        state.renderInput(m_inputs[1], tile);
+        ScratchTile fg(tile.rect()), mask(tile.rect());
+        state.renderInput(m_inputs[0], fg.tile);
+        state.renderInput(m_inputs[2], mask.tile);
+        size_t n = tile.count();
+        const float* m = mask.tile.p[1];
+        for (int c = 0; c < 4; ++c) {
+            float* d = tile.p[c];
+            const float* s = fg.tile.p[c];
+            for (size_t i = 0; i < n; ++i) {
+                float k = std::clamp(m[i], 0.0f, 1.0f);
+                d[i] = d[i] + (s[i] - d[i]) * k;
+            }
+        }
+    }
+
+private:
+    ImagePtr m_inputs[3];
+};
+
+// A transition decided per pixel from its position: weight w of the target (0..1), then a
+// colour laid over with coverage k.
+class PositionalTransition : public Image {
+public:
+    PositionalTransition(const ImagePtr& source, const ImagePtr& target)
+        : Image(foundation::unionRect(source->extent(), target->extent())), m_source(source), m_target(target) {}
+    int inputCount() const override { return 2; }
+    const ImagePtr& input(int i) const override { return i == 0 ? m_source : m_target; }
+    void render(Tile& tile, RenderState& state) const override {
+        state.renderInput(m_source, tile);
+        ScratchTile target(tile.rect());
+        state.renderInput(m_target, target.tile);
+        for (int j = 0; j < tile.h; ++j) {
+            float y = tile.y + j + 0.5f;
+            for (int i = 0; i < tile.w; ++i) {
+                float x = tile.x + i + 0.5f;
+                float w = 0, k = 0;
+                weights(x, y, w, k);
+                for (int c = 0; c < 4; ++c) {
+                    float& d = tile.row(c, j)[i];
+                    float v = d + (target.tile.row(c, j)[i] - d) * w;
+                    d = v + (m_color[c] - v) * k;
+                }
+            }
+        }
+    }
+    virtual void weights(float x, float y, float& targetWeight, float& colorCoverage) const = 0;
+
+protected:
+    void setColor(const Color& c, double opacity = 1) {
+        float a = float(std::clamp(c.alpha, 0.0, 1.0));
+        m_color = { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
+        m_opacity = float(std::clamp(opacity, 0.0, 1.0));
+    }
+    ImagePtr m_source, m_target;
+    std::array<float, 4> m_color { 0, 0, 0, 0 };
+    float m_opacity { 0 };
+};
+
+// Projection range of a rectangle onto a direction.
+void projectRange(const Rect& r, float dx, float dy, float& lo, float& hi) {
+    const float xs[2] = { float(r.minX()), float(r.maxX()) }, ys[2] = { float(r.minY()), float(r.maxY()) };
+    lo = 1e30f, hi = -1e30f;
+    for (float x : xs)
+        for (float y : ys) {
+            float s = x * dx + y * dy;
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+}
+
+// Swipe: a straight front crosses the effect extent along the angle's direction. Behind the
+// front the target shows, ahead of it the source; across a band of the given width the two mix
+// and the colour lies over the band at the given opacity.
+class SwipeImage final : public PositionalTransition {
+public:
+    SwipeImage(const ImagePtr& s, const ImagePtr& t, const SwipeParameters& p) : PositionalTransition(s, t) {
+        m_dx = float(std::cos(p.angle)), m_dy = float(std::sin(p.angle));
+        float lo, hi;
+        projectRange(p.extent.standardized(), m_dx, m_dy, lo, hi);
+        m_width = float(std::max(1e-3, p.width));
+        float time = float(std::clamp(p.time, 0.0, 1.0));
+        m_front = lo - m_width + time * (hi - lo + m_width);
+        setColor(p.color, p.opacity);
+    }
+    const char* kind() const override { return "swipe"; }
+    void weights(float x, float y, float& w, float& k) const override {
+        float u = (x * m_dx + y * m_dy - m_front) / m_width;  // 0 at the target side of the band
+        float clamped = std::clamp(u, 0.0f, 1.0f);
+        w = 1 - clamped;
+        k = (u > 0 && u < 1) ? m_opacity : 0;
+    }
+
+private:
+    float m_dx, m_dy, m_width, m_front;
+};
+
+// Bars: the image is cut into bars of the given width across the swipe direction; each bar's
+// front crosses like a swipe, every second bar lagging by the bar offset.
+class BarsSwipeImage final : public PositionalTransition {
+public:
+    BarsSwipeImage(const ImagePtr& s, const ImagePtr& t, const BarsSwipeParameters& p) : PositionalTransition(s, t) {
+        m_dx = float(std::cos(p.angle)), m_dy = float(std::sin(p.angle));
+        Rect e = extent();
+        if (e.isInfinite() || e.isNull())
+            e = Rect::make(0, 0, 300, 300);
+        projectRange(e, m_dx, m_dy, m_lo, m_hi);
+        m_width = float(std::max(1.0, p.width));
+        m_offset = float(std::max(0.0, p.barOffset));
+        m_time = float(std::clamp(p.time, 0.0, 1.0));
+    }
+    const char* kind() const override { return "barsSwipe"; }
+    void weights(float x, float y, float& w, float& k) const override {
+        float s = x * m_dx + y * m_dy;
+        float q = -x * m_dy + y * m_dx;
+        bool odd = (static_cast<long>(std::floor(q / m_width)) & 1) != 0;
+        float front = m_lo - m_offset + m_time * (m_hi - m_lo + m_offset) + (odd ? 0 : m_offset);
+        w = (m_time >= 1 || s < front) ? 1.0f : 0.0f;
+        k = 0;
+    }
+
+private:
+    float m_dx, m_dy, m_lo, m_hi, m_width, m_offset, m_time;
+};
+
+// Flash: a burst of the colour grows from the centre, with radial striations, covers the whole
+// picture at the midpoint (where the source gives way to the target) and fades again.
+// Strength g = 1 − |2t − 1|; the burst's radius is D · g² / (1 − g) (D the distance from the
+// centre to the extent's farthest corner); striations modulate the edge by the striation
+// strength, with contrast sharpening them; the fade threshold sets how early the burst turns
+// solid (coverage is full once g passes it).
+class FlashImage final : public PositionalTransition {
+public:
+    FlashImage(const ImagePtr& s, const ImagePtr& t, const FlashParameters& p) : PositionalTransition(s, t) {
+        m_cx = float(p.center.x), m_cy = float(p.center.y);
+        Rect e = p.extent.standardized();
+        float far = 0;
+        const double xs[2] = { e.minX(), e.maxX() }, ys[2] = { e.minY(), e.maxY() };
+        for (double x : xs)
+            for (double y : ys)
+                far = std::max(far, float(std::hypot(x - p.center.x, y - p.center.y)));
+        m_far = std::max(far, 1.0f);
+        float time = float(std::clamp(p.time, 0.0, 1.0));
+        m_afterMidpoint = time > 0.5f;
+        float g = 1 - std::fabs(2 * time - 1);
+        m_strength = g;
+        float threshold = float(std::clamp(p.fadeThreshold, 0.0, 1.0));
+        m_solid = g >= 1 || (threshold < 1 && g >= threshold + (1 - threshold) * 0.5f);
+        m_radius = g <= 0 ? 0 : m_far * g * g / std::max(1e-4f, 1 - g);
+        m_striation = float(std::clamp(p.striationStrength, 0.0, 1.0));
+        m_contrast = float(std::max(0.1, p.striationContrast));
+        m_rays = float(std::max(1.0, p.maxStriationRadius * 8));
+        setColor(p.color);
+    }
+    const char* kind() const override { return "flash"; }
+    void weights(float x, float y, float& w, float& k) const override {
+        w = m_afterMidpoint ? 1.0f : 0.0f;
+        if (m_strength <= 0) {
+            k = 0;
+            return;
+        }
+        if (m_solid) {
+            k = 1;
+            return;
+        }
+        float dx = x - m_cx, dy = y - m_cy;
+        float d = std::sqrt(dx * dx + dy * dy);
+        float ray = 0.5f + 0.5f * std::sin(std::atan2(dy, dx) * m_rays);
+        ray = std::pow(ray, m_contrast);
+        float reach = m_radius * (1 + m_striation * (ray - 0.5f));
+        float burst = reach <= 0 ? 0 : std::clamp(1 - d / reach, 0.0f, 1.0f);
+        k = std::clamp(burst + 0.5f * m_strength * m_strength, 0.0f, 1.0f);
+    }
+
+private:
+    float m_cx, m_cy, m_far, m_strength, m_radius, m_striation, m_contrast, m_rays;
+    bool m_afterMidpoint { false }, m_solid { false };
+};
+
+}  // namespace
+
+ImagePtr sourceOver(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::SourceOver, fg, bg); }
+ImagePtr screenBlend(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::Screen, fg, bg); }
+ImagePtr multiplyBlend(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::Multiply, fg, bg); }
+ImagePtr overlayBlend(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::Overlay, fg, bg); }
+ImagePtr lightenBlend(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::Lighten, fg, bg); }
+ImagePtr exclusionBlend(const ImagePtr& fg, const ImagePtr& bg) { return blend(Mode::Exclusion, fg, bg); }
+
+ImagePtr blendWithMask(const ImagePtr& fg, const ImagePtr& bg, const ImagePtr& mask) {
+    if (!fg || !bg)
+        return nullptr;
+    if (!mask)
+        return bg;
+    return std::make_shared<MaskBlendImage>(fg, bg, mask);
+}
+
+ImagePtr dissolveTransition(const ImagePtr& source, const ImagePtr& target, double time) {
+    if (!source || !target)
+        return nullptr;
+    float t = float(std::clamp(time, 0.0, 1.0));
+    // Dissolve keeps the source as foreground of the node: result = source·(1 − t) + target·t.
+    return std::make_shared<BlendImage>(Mode::Dissolve, source, target, t);
+}
+
+ImagePtr swipeTransition(const ImagePtr& source, const ImagePtr& target, const SwipeParameters& p) {
+    if (!source || !target)
+        return nullptr;
+    return std::make_shared<SwipeImage>(source, target, p);
+}
+
+ImagePtr barsSwipeTransition(const ImagePtr& source, const ImagePtr& target, const BarsSwipeParameters& p) {
+    if (!source || !target)
+        return nullptr;
+    return std::make_shared<BarsSwipeImage>(source, target, p);
+}
+
+ImagePtr flashTransition(const ImagePtr& source, const ImagePtr& target, const FlashParameters& p) {
+    if (!source || !target)
+        return nullptr;
+    return std::make_shared<FlashImage>(source, target, p);
+}
+
+}  // namespace imaging

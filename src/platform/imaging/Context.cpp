@@ -1,0 +1,175 @@
+#include "imaging/Context.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/detail/Render.hpp"
+
+namespace imaging {
+
+using foundation::Error;
+using foundation::Rect;
+using namespace detail;
+
+namespace {
+
+constexpr const char* kDomain = "imaging";
+
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline uint8_t toByte(float v) { return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f); }
+
+bool integralBounds(const Rect& r, IRect& out) {
+    if (r.isNull() || r.isInfinite() || r.isEmpty())
+        return false;
+    Rect s = r.standardized();
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(s.origin.x) || !whole(s.origin.y) || !whole(s.size.width) || !whole(s.size.height))
+        return false;
+    out = { int(std::lround(s.origin.x)), int(std::lround(s.origin.y)), int(std::lround(s.size.width)), int(std::lround(s.size.height)) };
+    return true;
+}
+
+// RGB (0..1, clamped) to BT.601 video range.
+inline float lumaOf(float r, float g, float b) { return 16.0f + 65.481f * r + 128.553f * g + 24.966f * b; }
+inline float cbOf(float r, float g, float b) { return 128.0f - 37.797f * r - 74.203f * g + 112.0f * b; }
+inline float crOf(float r, float g, float b) { return 128.0f + 112.0f * r - 93.786f * g - 18.214f * b; }
+inline uint8_t byteOf(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// Writes one finished tile into a '420v' buffer whose top row is image row top (y = top - 1).
+void writeNV12(const Tile& t, av::PixelBuffer& buf, int bx, int top) {
+    int r0 = top - (t.y + t.h);  // buffer row of the tile's top row
+    int c0 = t.x - bx;
+    uint8_t* Y = buf.plane(0);
+    uint8_t* C = buf.plane(1);
+    size_t ys = buf.stride(0), cs = buf.stride(1);
+    for (int k = 0; k < t.h; ++k) {
+        int j = t.h - 1 - k;  // tile row of buffer row r0 + k
+        const float* R = t.row(0, j);
+        const float* G = t.row(1, j);
+        const float* B = t.row(2, j);
+        uint8_t* out = Y + ys * static_cast<size_t>(r0 + k) + c0;
+        for (int i = 0; i < t.w; ++i)
+            out[i] = byteOf(lumaOf(clamp01(R[i]), clamp01(G[i]), clamp01(B[i])));
+    }
+    // Chroma: one sample per 2x2 block (tile origins are even in buffer rows and columns).
+    for (int k = 0; k < t.h; k += 2) {
+        int ja = t.h - 1 - k, jb = ja - 1;
+        bool two = jb >= 0;
+        uint8_t* out = C + cs * static_cast<size_t>((r0 + k) / 2) + 2 * static_cast<size_t>(c0 / 2);
+        for (int i = 0; i < t.w; i += 2) {
+            float r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int dj = 0; dj < (two ? 2 : 1); ++dj) {
+                int j = dj == 0 ? ja : jb;
+                for (int di = 0; di < 2 && i + di < t.w; ++di) {
+                    r += clamp01(t.row(0, j)[i + di]);
+                    g += clamp01(t.row(1, j)[i + di]);
+                    b += clamp01(t.row(2, j)[i + di]);
+                    ++n;
+                }
+            }
+            float inv = 1.0f / n;
+            r *= inv, g *= inv, b *= inv;
+            out[i] = byteOf(cbOf(r, g, b));
+            out[i + 1] = byteOf(crOf(r, g, b));
+        }
+    }
+}
+
+void writeRGBA(const Tile& t, uint8_t* base, size_t stride, int bx, int top, bool bgra) {
+    int r0 = top - (t.y + t.h);
+    int c0 = t.x - bx;
+    for (int k = 0; k < t.h; ++k) {
+        int j = t.h - 1 - k;
+        const float* R = t.row(0, j);
+        const float* G = t.row(1, j);
+        const float* B = t.row(2, j);
+        const float* A = t.row(3, j);
+        uint8_t* out = base + stride * static_cast<size_t>(r0 + k) + 4 * static_cast<size_t>(c0);
+        for (int i = 0; i < t.w; ++i) {
+            // Premultiplied output: colour never exceeds alpha.
+            float a = clamp01(A[i]);
+            float r = std::min(clamp01(R[i]), a), g = std::min(clamp01(G[i]), a), b = std::min(clamp01(B[i]), a);
+            uint8_t* q = out + 4 * i;
+            q[0] = toByte(bgra ? b : r);
+            q[1] = toByte(g);
+            q[2] = toByte(bgra ? r : b);
+            q[3] = toByte(a);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Context> Context::create(const ContextOptions& options) {
+    auto c = std::shared_ptr<Context>(new Context());
+    c->m_options = options;
+    c->m_options.tileWidth = std::clamp(options.tileWidth, 16, 4096);
+    c->m_options.tileHeight = std::clamp(options.tileHeight, 16, 4096);
+    return c;
+}
+
+int Context::threadCount() const { return m_options.threads > 0 ? m_options.threads : hardwareThreads(); }
+
+foundation::Status Context::render(const ImagePtr& image, av::PixelBuffer& buffer) const {
+    return render(image, buffer, Rect::make(0, 0, buffer.width(), buffer.height()));
+}
+
+foundation::Status Context::render(const ImagePtr& image, av::PixelBuffer& buffer, const Rect& bounds) const {
+    IRect area;
+    if (!integralBounds(bounds, area) || area.w != buffer.width() || area.h != buffer.height())
+        return Error(kDomain, 1, "The render bounds do not match the pixel buffer");
+    if (buffer.format() == av::PixelFormat::None || buffer.byteSize() == 0)
+        return Error(kDomain, 2, "The pixel buffer has no pixels");
+    ImagePtr src = image ? image : Image::empty();
+    auto plan = makePlan(src, area.rect(), threadCount(), m_options.tileWidth, m_options.tileHeight);
+    int top = area.maxY();
+    av::PixelBuffer* out = &buffer;
+    auto format = buffer.format();
+    renderTiles(*plan, src, area, threadCount(), m_options.tileWidth, m_options.tileHeight, [&](const Tile& t) {
+        if (format == av::PixelFormat::YUV420BiPlanarVideoRange)
+            writeNV12(t, *out, area.x, top);
+        else
+            writeRGBA(t, out->plane(0), out->stride(0), area.x, top, format == av::PixelFormat::BGRA32);
+    }, true);
+    return foundation::success();
+}
+
+foundation::Status Context::render(const ImagePtr& image, Bitmap& bitmap) const {
+    return render(image, bitmap, Rect::make(0, 0, bitmap.width, bitmap.height));
+}
+
+foundation::Status Context::render(const ImagePtr& image, Bitmap& bitmap, const Rect& bounds) const {
+    IRect area;
+    if (!integralBounds(bounds, area) || area.w != bitmap.width || area.h != bitmap.height)
+        return Error(kDomain, 1, "The render bounds do not match the bitmap");
+    if (bitmap.rowBytes < static_cast<size_t>(bitmap.width) * 4 || bitmap.data.size() < bitmap.rowBytes * bitmap.height)
+        return Error(kDomain, 2, "The bitmap's memory is too small");
+    ImagePtr src = image ? image : Image::empty();
+    auto plan = makePlan(src, area.rect(), threadCount(), m_options.tileWidth, m_options.tileHeight);
+    int top = area.maxY();
+    renderTiles(*plan, src, area, threadCount(), m_options.tileWidth, m_options.tileHeight, [&](const Tile& t) {
+        writeRGBA(t, bitmap.data.data(), bitmap.rowBytes, area.x, top, false);
+    }, false);
+    return foundation::success();
+}
+
+FloatPixels Context::renderPixels(const ImagePtr& image, int x, int y, int width, int height) const {
+    FloatPixels out = FloatPixels::make(x, y, width, height);
+    if (out.width == 0)
+        return out;
+    ImagePtr src = image ? image : Image::empty();
+    IRect area { x, y, width, height };
+    auto plan = makePlan(src, area.rect(), threadCount(), m_options.tileWidth, m_options.tileHeight);
+    renderTiles(*plan, src, area, threadCount(), m_options.tileWidth, m_options.tileHeight, [&](const Tile& t) {
+        for (int j = 0; j < t.h; ++j)
+            for (int i = 0; i < t.w; ++i) {
+                float* q = out.at(t.x + i - x, t.y + j - y);
+                for (int c = 0; c < 4; ++c)
+                    q[c] = t.row(c, j)[i];
+            }
+    }, false);
+    return out;
+}
+
+}  // namespace imaging

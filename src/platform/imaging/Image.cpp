@@ -1,0 +1,353 @@
+#include "imaging/Image.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "imaging/Filters.hpp"
+#include "imaging/detail/Nodes.hpp"
+
+namespace imaging {
+
+using foundation::AffineTransform;
+using foundation::Rect;
+using namespace detail;
+
+namespace {
+
+constexpr int64_t kMaxPixels = int64_t(16384) * 16384;
+
+// BT.601 video range to RGB, components 0..1.
+constexpr float kYScale = 1.164383f / 255.0f;
+constexpr float kCrToR = 1.596027f / 255.0f;
+constexpr float kCbToG = -0.391762f / 255.0f;
+constexpr float kCrToG = -0.812968f / 255.0f;
+constexpr float kCbToB = 2.017232f / 255.0f;
+
+class PixelBufferImage final : public Image {
+public:
+    explicit PixelBufferImage(av::PixelBufferPtr buffer)
+        : Image(Rect::make(0, 0, buffer->width(), buffer->height())), m_buffer(std::move(buffer)) {}
+    const char* kind() const override { return "pixelBuffer"; }
+
+    void render(Tile& tile, RenderState&) const override {
+        const av::PixelBuffer& b = *m_buffer;
+        IRect in = intersect(tile.rect(), { 0, 0, b.width(), b.height() });
+        tile.clearOutside(in);
+        if (in.empty())
+            return;
+        int height = b.height();
+        for (int y = in.y; y < in.maxY(); ++y) {
+            int r = height - 1 - y;
+            int j = y - tile.y;
+            float* R = tile.row(0, j) + (in.x - tile.x);
+            float* G = tile.row(1, j) + (in.x - tile.x);
+            float* B = tile.row(2, j) + (in.x - tile.x);
+            float* A = tile.row(3, j) + (in.x - tile.x);
+            int n = in.w;
+            if (b.format() == av::PixelFormat::YUV420BiPlanarVideoRange) {
+                const uint8_t* yr = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + in.x;
+                const uint8_t* cr = b.plane(1) + b.stride(1) * static_cast<size_t>(r / 2);
+                for (int i = 0; i < n; ++i) {
+                    int x = in.x + i;
+                    float yy = (float(yr[i]) - 16.0f) * kYScale;
+                    float u = float(cr[2 * (x >> 1)]) - 128.0f;
+                    float v = float(cr[2 * (x >> 1) + 1]) - 128.0f;
+                    R[i] = yy + kCrToR * v;
+                    G[i] = yy + kCbToG * u + kCrToG * v;
+                    B[i] = yy + kCbToB * u;
+                    A[i] = 1.0f;
+                }
+            } else {
+                const uint8_t* p = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + 4 * static_cast<size_t>(in.x);
+                bool bgra = b.format() == av::PixelFormat::BGRA32;
+                const float k = 1.0f / 255.0f;
+                for (int i = 0; i < n; ++i) {
+                    const uint8_t* q = p + 4 * i;
+                    R[i] = (bgra ? q[2] : q[0]) * k;
+                    G[i] = q[1] * k;
+                    B[i] = (bgra ? q[0] : q[2]) * k;
+                    A[i] = q[3] * k;
+                }
+            }
+        }
+    }
+
+private:
+    av::PixelBufferPtr m_buffer;
+};
+
+class BitmapImage final : public Image {
+public:
+    explicit BitmapImage(std::shared_ptr<const Bitmap> bitmap)
+        : Image(Rect::make(0, 0, bitmap->width, bitmap->height)), m_bitmap(std::move(bitmap)) {}
+    const char* kind() const override { return "bitmap"; }
+    void render(Tile& tile, RenderState&) const override {
+        const Bitmap& b = *m_bitmap;
+        IRect in = intersect(tile.rect(), { 0, 0, b.width, b.height });
+        tile.clearOutside(in);
+        const float k = 1.0f / 255.0f;
+        for (int y = in.y; y < in.maxY(); ++y) {
+            const uint8_t* p = b.row(b.height - 1 - y) + 4 * static_cast<size_t>(in.x);
+            int j = y - tile.y, o = in.x - tile.x;
+            for (int c = 0; c < 4; ++c) {
+                float* d = tile.row(c, j) + o;
+                for (int i = 0; i < in.w; ++i)
+                    d[i] = p[4 * i + c] * k;
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<const Bitmap> m_bitmap;
+};
+
+class FloatPixelsImage final : public Image {
+public:
+    explicit FloatPixelsImage(FloatPixels pixels)
+        : Image(Rect::make(pixels.x, pixels.y, pixels.width, pixels.height)), m_pixels(std::move(pixels)) {}
+    const char* kind() const override { return "pixels"; }
+    void render(Tile& tile, RenderState&) const override {
+        const FloatPixels& f = m_pixels;
+        IRect in = intersect(tile.rect(), { f.x, f.y, f.width, f.height });
+        tile.clearOutside(in);
+        for (int y = in.y; y < in.maxY(); ++y)
+            for (int x = in.x; x < in.maxX(); ++x) {
+                const float* q = f.at(x - f.x, y - f.y);
+                for (int c = 0; c < 4; ++c)
+                    tile.row(c, y - tile.y)[x - tile.x] = q[c];
+            }
+    }
+
+private:
+    FloatPixels m_pixels;
+};
+
+class ColorImage final : public Image {
+public:
+    explicit ColorImage(const Color& c) : Image(Rect::infinite()) {
+        float a = static_cast<float>(std::clamp(c.alpha, 0.0, 1.0));
+        m_value = { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
+    }
+    const char* kind() const override { return "color"; }
+    void render(Tile& tile, RenderState&) const override {
+        size_t n = tile.count();
+        for (int c = 0; c < 4; ++c)
+            std::fill(tile.p[c], tile.p[c] + n, m_value[c]);
+    }
+
+private:
+    std::array<float, 4> m_value {};
+};
+
+class EmptyImage final : public Image {
+public:
+    EmptyImage() : Image(Rect::null()) {}
+    const char* kind() const override { return "empty"; }
+    void render(Tile& tile, RenderState&) const override { tile.clear(); }
+};
+
+bool isIntegral(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+
+// Rotations by quarter turns leave rounding dust (cos 90° = 6e-17); snapping it keeps such
+// transforms exact (a pure permutation of pixels, or a whole-pixel shift).
+AffineTransform snapped(AffineTransform t) {
+    for (double* v : { &t.a, &t.b, &t.c, &t.d, &t.tx, &t.ty })
+        if (std::fabs(*v - std::round(*v)) < 1e-9)
+            *v = std::round(*v);
+    return t;
+}
+
+class TransformImage final : public UnaryImage {
+public:
+    TransformImage(const ImagePtr& input, const AffineTransform& transform)
+        : UnaryImage(input, foundation::applyTransform(input->extent(), snapped(transform))), m_transform(snapped(transform)),
+          m_inverse(m_transform.inverted()) {
+        const AffineTransform& t = m_transform;
+        m_shiftOnly = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && isIntegral(t.tx) && isIntegral(t.ty);
+        if (m_shiftOnly) {
+            m_dx = static_cast<int>(std::lround(t.tx));
+            m_dy = static_cast<int>(std::lround(t.ty));
+        }
+    }
+    const char* kind() const override { return "transform"; }
+    const AffineTransform& transform() const { return m_transform; }
+
+    Rect inputRegion(int, const Rect& region) const override {
+        if (m_shiftOnly)
+            return region.offsetBy(-m_dx, -m_dy);
+        return foundation::applyTransform(region, m_inverse).insetBy(-2, -2);
+    }
+
+    void render(Tile& tile, RenderState& state) const override {
+        if (m_shiftOnly) {
+            Tile shifted = tile;
+            shifted.x -= m_dx;
+            shifted.y -= m_dy;
+            state.renderInput(m_input, shifted);
+            return;
+        }
+        if (m_transform.determinant() == 0) {
+            tile.clear();
+            return;
+        }
+        IRect roi = intersect(coverRect(foundation::applyTransform(tile.rect().rect(), m_inverse)).expanded(2),
+                              coverRect(m_input->extent()).expanded(1));
+        if (roi.empty()) {
+            tile.clear();
+            return;
+        }
+        const Planes* whole = state.materialized(m_input.get());
+        std::unique_ptr<ScratchTile> scratch;
+        const float* planes[4];
+        int rx, ry, rw, rh;
+        if (whole) {
+            for (int c = 0; c < 4; ++c)
+                planes[c] = whole->plane(c);
+            rx = whole->rect.x, ry = whole->rect.y, rw = whole->rect.w, rh = whole->rect.h;
+        } else {
+            scratch = std::make_unique<ScratchTile>(roi);
+            state.renderInput(m_input, scratch->tile);
+            for (int c = 0; c < 4; ++c)
+                planes[c] = scratch->tile.p[c];
+            rx = roi.x, ry = roi.y, rw = roi.w, rh = roi.h;
+        }
+        const AffineTransform& m = m_inverse;
+        float du = float(m.a), dv = float(m.b);
+        for (int j = 0; j < tile.h; ++j) {
+            double X = tile.x + 0.5, Y = tile.y + j + 0.5;
+            float u = float(m.a * X + m.c * Y + m.tx - rx - 0.5);
+            float v = float(m.b * X + m.d * Y + m.ty - ry - 0.5);
+            float* R = tile.row(0, j);
+            float* G = tile.row(1, j);
+            float* B = tile.row(2, j);
+            float* A = tile.row(3, j);
+            for (int i = 0; i < tile.w; ++i) {
+                float out[4];
+                sampleBilinear(planes, rw, rh, u + du * i, v + dv * i, out);
+                R[i] = out[0], G[i] = out[1], B[i] = out[2], A[i] = out[3];
+            }
+        }
+    }
+
+private:
+    AffineTransform m_transform;
+    AffineTransform m_inverse;
+    bool m_shiftOnly { false };
+    int m_dx { 0 }, m_dy { 0 };
+};
+
+class CropImage final : public UnaryImage {
+public:
+    CropImage(const ImagePtr& input, const Rect& rect)
+        : UnaryImage(input, foundation::intersection(input->extent(), rect)), m_keep(centersInside(rect)) {}
+    const char* kind() const override { return "crop"; }
+    void render(Tile& tile, RenderState& state) const override {
+        IRect in = intersect(m_keep, tile.rect());
+        if (in.empty()) {
+            tile.clear();
+            return;
+        }
+        state.renderInput(m_input, tile);
+        tile.clearOutside(in);
+    }
+
+private:
+    IRect m_keep;
+};
+
+}  // namespace
+
+const ImagePtr& Image::input(int) const {
+    static const ImagePtr none;
+    return none;
+}
+
+std::shared_ptr<Bitmap> Bitmap::create(int width, int height) {
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
+        return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->width = width;
+    b->height = height;
+    b->rowBytes = static_cast<size_t>(width) * 4;
+    b->data.assign(b->rowBytes * static_cast<size_t>(height), 0);
+    return b;
+}
+
+FloatPixels FloatPixels::make(int x, int y, int width, int height) {
+    FloatPixels f;
+    f.x = x, f.y = y;
+    if (width > 0 && height > 0 && int64_t(width) * height <= kMaxPixels) {
+        f.width = width, f.height = height;
+        f.rgba.assign(4 * static_cast<size_t>(width) * height, 0.0f);
+    }
+    return f;
+}
+
+ImagePtr Image::withPixelBuffer(av::PixelBufferPtr buffer) {
+    if (!buffer || buffer->width() <= 0 || buffer->height() <= 0)
+        return empty();
+    return std::make_shared<PixelBufferImage>(std::move(buffer));
+}
+
+ImagePtr Image::withBitmap(std::shared_ptr<const Bitmap> bitmap) {
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0 ||
+        bitmap->data.size() < bitmap->rowBytes * static_cast<size_t>(bitmap->height) ||
+        bitmap->rowBytes < static_cast<size_t>(bitmap->width) * 4)
+        return empty();
+    return std::make_shared<BitmapImage>(std::move(bitmap));
+}
+
+ImagePtr Image::withPixels(FloatPixels pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        pixels.rgba.size() < 4 * static_cast<size_t>(pixels.width) * pixels.height)
+        return empty();
+    return std::make_shared<FloatPixelsImage>(std::move(pixels));
+}
+
+ImagePtr Image::withColor(const Color& color) { return std::make_shared<ColorImage>(color); }
+
+ImagePtr Image::empty() {
+    static const ImagePtr e = std::make_shared<EmptyImage>();
+    return e;
+}
+
+ImagePtr Image::transformed(const AffineTransform& t) const {
+    if (t.isIdentity() || m_extent.isNull())
+        return self();
+    if (dynamic_cast<const ColorImage*>(this))
+        return self();
+    if (auto* inner = dynamic_cast<const TransformImage*>(this)) {
+        AffineTransform merged = snapped(inner->transform().concat(t));
+        if (merged.isIdentity())
+            return inner->input(0);
+        return std::make_shared<TransformImage>(inner->input(0), merged);
+    }
+    return std::make_shared<TransformImage>(self(), t);
+}
+
+ImagePtr Image::translated(double dx, double dy) const { return transformed(AffineTransform::makeTranslation(dx, dy)); }
+
+ImagePtr Image::cropped(const Rect& rect) const {
+    Rect r = rect.standardized();
+    if (m_extent.isNull() || r.isNull() || r.isEmpty())
+        return empty();
+    if (!r.isInfinite() && !m_extent.isInfinite() && r.containsRect(m_extent))
+        return self();
+    if (r.isInfinite())
+        return self();
+    Rect e = foundation::intersection(m_extent, r);
+    if (e.isNull() || e.isEmpty())
+        return empty();
+    return std::make_shared<CropImage>(self(), r);
+}
+
+ImagePtr Image::composited(const ImagePtr& background) const { return sourceOver(self(), background); }
+
+ImagePtr affineTransform(const ImagePtr& image, const AffineTransform& transform) {
+    return image ? image->transformed(transform) : nullptr;
+}
+
+ImagePtr crop(const ImagePtr& image, const Rect& rect) { return image ? image->cropped(rect) : nullptr; }
+
+}  // namespace imaging

@@ -1,0 +1,168 @@
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "ImagingTestSupport.hpp"
+#include "imaging/Filters.hpp"
+
+using namespace imagingtest;
+using foundation::AffineTransform;
+using foundation::Rect;
+using imaging::Image;
+
+TEST(ImagingImage, FloatPixelsRenderBackExactlyAndAreClearOutside) {
+    auto image = pixels(2, 2, [](int i, int j) { return RGBA { 0.1f * i, 0.2f * j, 0.3f, 0.5f }; }, 3, 4);
+    expectExtent(image, 3, 4, 2, 2);
+    expectPixel(image, 4, 5, { 0.1f, 0.2f, 0.3f, 0.5f }, 0);
+    expectPixel(image, 3, 4, { 0, 0, 0.3f, 0.5f }, 0);
+    expectPixel(image, 5, 4, { 0, 0, 0, 0 }, 0);
+    expectPixel(image, 2, 4, { 0, 0, 0, 0 }, 0);
+}
+
+TEST(ImagingImage, BufferTopRowIsTheImageTopRow) {
+    auto buffer = av::PixelBuffer::create(av::PixelFormat::BGRA32, 2, 2);
+    uint8_t* top = buffer->plane(0);
+    top[0] = 255, top[3] = 255;  // blue at (0, top)
+    uint8_t* bottom = buffer->plane(0) + buffer->stride(0);
+    bottom[4 + 2] = 128, bottom[4 + 3] = 128;  // half-alpha red, premultiplied, at (1, bottom)
+    auto image = Image::withPixelBuffer(buffer);
+    expectExtent(image, 0, 0, 2, 2);
+    expectPixel(image, 0, 1, { 0, 0, 1, 1 });
+    expectPixel(image, 1, 0, { 128 / 255.f, 0, 0, 128 / 255.f });
+    expectPixel(image, 0, 0, { 0, 0, 0, 0 });
+}
+
+TEST(ImagingImage, VideoRangeBufferConvertsBothWays) {
+    auto source = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 4, 4);
+    source->fill(200, 100, 50);
+    auto image = Image::withPixelBuffer(source);
+    RGBA p = pixelAt(image, 1, 2);
+    EXPECT_NEAR(p[0], 200 / 255.0, 0.02);
+    EXPECT_NEAR(p[1], 100 / 255.0, 0.02);
+    EXPECT_NEAR(p[2], 50 / 255.0, 0.02);
+    EXPECT_EQ(p[3], 1.0f);
+
+    auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 4, 4);
+    ASSERT_TRUE(context()->render(image, *out).ok());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_NEAR(out->plane(0)[out->stride(0) * y + x], source->plane(0)[source->stride(0) * y + x], 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(out->plane(1)[i], source->plane(1)[i], 1);
+}
+
+TEST(ImagingImage, ChromaIsAveragedOverEachBlock) {
+    // Left column white, right column black: every 2x2 block is half white.
+    auto image = pixels(2, 2, [](int i, int) { return i == 0 ? RGBA { 1, 1, 1, 1 } : RGBA { 0, 0, 0, 1 }; });
+    auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 2, 2);
+    ASSERT_TRUE(context()->render(image, *out).ok());
+    EXPECT_EQ(out->plane(0)[0], 235);
+    EXPECT_EQ(out->plane(0)[1], 16);
+    EXPECT_EQ(out->plane(1)[0], 128);
+    EXPECT_EQ(out->plane(1)[1], 128);
+}
+
+TEST(ImagingImage, RenderRejectsBoundsOfAnotherSize) {
+    auto out = av::PixelBuffer::create(av::PixelFormat::RGBA32, 4, 4);
+    EXPECT_FALSE(context()->render(Image::withColor(imaging::Color::white()), *out, Rect::make(0, 0, 5, 4)).ok());
+    EXPECT_FALSE(context()->render(Image::withColor(imaging::Color::white()), *out, Rect::make(0.5, 0, 4, 4)).ok());
+}
+
+TEST(ImagingImage, RGBAOutputIsClampedPremultipliedBytes) {
+    auto image = solid(1, 1, { 0.9f, 1.5f, -0.2f, 0.5f });
+    auto out = av::PixelBuffer::create(av::PixelFormat::RGBA32, 1, 1);
+    ASSERT_TRUE(context()->render(image, *out).ok());
+    const uint8_t* q = out->plane(0);
+    EXPECT_EQ(q[0], 128);  // colour limited to alpha
+    EXPECT_EQ(q[1], 128);
+    EXPECT_EQ(q[2], 0);
+    EXPECT_EQ(q[3], 128);
+}
+
+TEST(ImagingImage, TransformExtents) {
+    auto image = solid(4, 2, { 1, 1, 1, 1 }, 1, 1);
+    expectExtent(image->transformed(AffineTransform::makeScale(2, 3)), 2, 3, 8, 6);
+    expectExtent(image->transformed(AffineTransform::makeRotation(M_PI / 2)), -3, 1, 2, 4);
+    expectExtent(image->translated(0.5, -1), 1.5, 0, 4, 2);
+    // Consecutive transforms merge into one step.
+    auto twice = image->translated(3, 0)->transformed(AffineTransform::makeScale(2, 2));
+    EXPECT_EQ(twice->input(0), image);
+    expectExtent(twice, 8, 2, 8, 4);
+    EXPECT_EQ(image->translated(2, 0)->translated(-2, 0), image);
+}
+
+TEST(ImagingImage, CropExtentsAndPixels) {
+    auto image = pixels(4, 4, [](int i, int j) { return RGBA { float(i), float(j), 0, 1 }; });
+    auto cropped = image->cropped(Rect::make(1, 1, 10, 2));
+    expectExtent(cropped, 1, 1, 3, 2);
+    expectPixel(cropped, 3, 2, { 3, 2, 0, 1 });
+    expectPixel(cropped, 0, 2, { 0, 0, 0, 0 });
+    expectPixel(cropped, 2, 3, { 0, 0, 0, 0 });
+    EXPECT_TRUE(image->cropped(Rect::make(10, 10, 2, 2))->extent().isNull());
+    EXPECT_EQ(image->cropped(Rect::make(-1, -1, 6, 6)), image);
+    auto infinite = Image::withColor({ 1, 0, 0, 1 });
+    EXPECT_TRUE(infinite->isInfinite());
+    expectExtent(infinite->cropped(Rect::make(0, 0, 3, 2)), 0, 0, 3, 2);
+    expectPixel(infinite->cropped(Rect::make(0, 0, 3, 2)), 2, 1, { 1, 0, 0, 1 });
+}
+
+TEST(ImagingImage, QuarterTurnIsAnExactPermutation) {
+    // 2 wide, 3 tall; rotating a quarter turn counter-clockwise about the origin maps (x, y) to (-y, x).
+    auto image = pixels(2, 3, [](int i, int j) { return RGBA { float(i), float(j), 0.5f, 1 }; });
+    auto turned = image->transformed(AffineTransform::makeRotation(M_PI / 2));
+    expectExtent(turned, -3, 0, 3, 2);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 2; ++i)
+            expectPixel(turned, -j - 1, i, { float(i), float(j), 0.5f, 1 }, 1e-6f);
+}
+
+TEST(ImagingImage, WholePixelShiftsCopyAndHalfPixelShiftsAverage) {
+    auto image = pixels(2, 1, [](int i, int) { return i == 0 ? RGBA { 1, 0, 0, 1 } : RGBA { 0, 1, 0, 1 }; });
+    expectPixel(image->translated(5, 7), 6, 7, { 0, 1, 0, 1 }, 0);
+    auto half = image->translated(0.5, 0);
+    expectExtent(half, 0.5, 0, 2, 1);
+    expectPixel(half, 1, 0, { 0.5f, 0.5f, 0, 1 });
+    // The half-covered edge pixels get half alpha (premultiplied).
+    expectPixel(half, 0, 0, { 0.5f, 0, 0, 0.5f });
+    expectPixel(half, 2, 0, { 0, 0.5f, 0, 0.5f });
+}
+
+TEST(ImagingImage, ScaleUpByTwoInterpolatesBetweenCentres) {
+    auto image = pixels(2, 1, [](int i, int) { return RGBA { float(i), 0, 0, 1 }; });
+    auto scaled = image->transformed(AffineTransform::makeScale(2, 1));
+    expectExtent(scaled, 0, 0, 4, 1);
+    // Output centre 1.5 maps to input 0.75: a quarter of the way from pixel 0 to pixel 1.
+    expectPixel(scaled, 1, 0, { 0.25f, 0, 0, 1 });
+    expectPixel(scaled, 2, 0, { 0.75f, 0, 0, 1 });
+}
+
+TEST(ImagingImage, TiledMultiThreadedRenderMatchesSingleTile) {
+    auto base = pixels(37, 29, [](int i, int j) { return RGBA { i / 37.f, j / 29.f, (i * j % 7) / 7.f, 1 }; });
+    auto chain = imaging::colorControls(base->transformed(AffineTransform::makeRotation(0.3).scaledBy(1.7, 1.3)), 1.2, 0.05, 1.1);
+    chain = imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(chain, 1), 0.5), chain);
+    chain = imaging::boxBlur(chain, 2.5);
+    auto one = imaging::Context::create({ 1, 1024, 1024 })->renderPixels(chain, -20, -10, 80, 70);
+    auto many = imaging::Context::create({ 0, 16, 16 })->renderPixels(chain, -20, -10, 80, 70);
+    ASSERT_EQ(one.rgba.size(), many.rgba.size());
+    for (size_t i = 0; i < one.rgba.size(); ++i)
+        ASSERT_NEAR(one.rgba[i], many.rgba[i], 1e-5f) << i;
+}
+
+TEST(ImagingImage, ConcurrentRendersOfOneRecipeAgree) {
+    auto chain = imaging::dissolveTransition(Image::withColor({ 1, 0, 0, 1 })->cropped(Rect::make(0, 0, 64, 64)),
+                                             Image::withColor({ 0, 0, 1, 1 })->cropped(Rect::make(0, 0, 64, 64)), 0.25);
+    auto context = imaging::Context::create({ 4, 16, 16 });
+    std::vector<std::thread> threads;
+    std::atomic<int> bad { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                auto bitmap = imaging::Bitmap::create(64, 64);
+                if (!context->render(chain, *bitmap).ok() || bitmap->data[0] != 191 || bitmap->data[2] != 64)
+                    ++bad;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(bad, 0);
+}
