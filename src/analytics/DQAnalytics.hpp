@@ -12,12 +12,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "analytics/DQAppConfiguration.hpp"
 #include "analytics/DQDefaults.hpp"
+#include "analytics/DQOnboardingFlow.hpp"
 #include "system/AdAttribution.hpp"
 #include "system/Clock.hpp"
 #include "system/Device.hpp"
@@ -165,6 +168,18 @@ public:
                                  const sys::Cancellation& cancellation);
     std::optional<DQJSONObject> cachedADClientAttribution(const sys::Cancellation* cancellation = nullptr);
     std::optional<DQJSONObject> fetchADClientAttribution(const sys::Cancellation* cancellation = nullptr);
+
+    // ---- Onboarding (DQAnalyticsOnboarding.cpp) ----
+    // The remote flow of the stored configuration (then cached), else the cached one, validated
+    // against these screens and the build (the bundle's "CFBundleVersion" when none is given).
+    std::optional<DQOnboardingFlow> onboardingFlow(const std::set<std::string>& supportedScreenIDs,
+                                                   std::optional<int64_t> buildNumber = std::nullopt);
+    // One "onboarding_step" event; completion (optional) on the main thread when the request is over.
+    void trackOnboardingStep(const std::string& step, int64_t stepIndex, const std::string& flowRevision,
+                             const std::string& screenID, const std::vector<std::string>& choiceIDs,
+                             const std::optional<std::string>& nextScreenID, std::function<void()> completion = {});
+    // The older form with "step" and "step_index" only.
+    void trackOnboardingStep(const std::string& step, int64_t stepIndex, std::function<void()> completion = {});
 
     // Cancels and joins every task of the client. Later starts and events do nothing.
     void shutdown();
