@@ -20,7 +20,14 @@ struct Face {
     int weight { 400 };  // OpenType weight
     PangoStyle style { PANGO_STYLE_NORMAL };
     PangoStretch stretch { PANGO_STRETCH_NORMAL };
+    // Metrics at kMetricsSize, measured once: unhinted metrics scale linearly with the size.
+    bool measured { false };
+    double ascender { 0 };
+    double descender { 0 };
+    double leading { 0 };
 };
+
+constexpr double kMetricsSize = 100;
 
 struct FontState {
     bool loaded { false };
@@ -164,12 +171,40 @@ void ensureLoaded(const std::string& configPath) {
     pango_context_set_language(s.context, pango_language_from_string("en"));
 }
 
-const Face& faceFor(const std::string& name) {
+Face& faceFor(const std::string& name) {
     FontState& s = state();
     auto it = s.faces.find(name);
     if (it == s.faces.end())
         it = s.faces.emplace(name, resolveFace(s.config, name)).first;
     return it->second;
+}
+
+void measure(Face& face, PangoFontDescription* desc) {
+    if (face.measured)
+        return;
+    face.measured = true;
+    PangoContext* ctx = state().context;
+    PangoFontDescription* at = pango_font_description_copy(desc);
+    pango_font_description_set_absolute_size(at, kMetricsSize * PANGO_SCALE);
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, at);
+    pango_layout_set_text(layout, "Hg", -1);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    double height = logical.height / double(PANGO_SCALE);
+    g_object_unref(layout);
+    double leading = 0;
+    if (PangoFont* pf = pango_context_load_font(ctx, at)) {
+        PangoFontMetrics* metrics = pango_font_get_metrics(pf, nullptr);
+        leading = std::max(0.0, pango_font_metrics_get_height(metrics) / double(PANGO_SCALE) - height);
+        pango_font_metrics_unref(metrics);
+        g_object_unref(pf);
+    }
+    pango_font_description_free(at);
+    face.ascender = baseline;
+    face.descender = baseline - height;
+    face.leading = leading;
 }
 
 }  // namespace
@@ -213,7 +248,7 @@ FontPtr Font::withSize(double size) const { return make(m_name, size, true); }
 FontPtr Font::make(const std::string& name, double size, bool allowFallback) {
     std::lock_guard lock(detail::textLock());
     ensureLoaded({});
-    const Face* face = &faceFor(name);
+    Face* face = &faceFor(name);
     bool fallback = false;
     if (!face->found) {
         if (!allowFallback)
@@ -238,31 +273,13 @@ FontPtr Font::make(const std::string& name, double size, bool allowFallback) {
         font->m_family = "sans-serif";
         pango_font_description_set_family(font->m_desc, "sans-serif");
     }
-    // Pango refuses a zero size; metrics of tiny sizes scale linearly from this floor.
-    double pangoSize = std::max(size, 1.0 / 64);
-    pango_font_description_set_absolute_size(font->m_desc, pangoSize * PANGO_SCALE);
-
-    PangoContext* ctx = state().context;
-    PangoLayout* layout = pango_layout_new(ctx);
-    pango_layout_set_font_description(layout, font->m_desc);
-    pango_layout_set_text(layout, "Hg", -1);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
-    double height = logical.height / double(PANGO_SCALE);
-    g_object_unref(layout);
-    double leading = 0;
-    if (PangoFont* pf = pango_context_load_font(ctx, font->m_desc)) {
-        PangoFontMetrics* metrics = pango_font_get_metrics(pf, nullptr);
-        double metricsHeight = pango_font_metrics_get_height(metrics) / double(PANGO_SCALE);
-        leading = std::max(0.0, metricsHeight - height);
-        pango_font_metrics_unref(metrics);
-        g_object_unref(pf);
-    }
-    double k = size / pangoSize;
-    font->m_ascender = baseline * k;
-    font->m_descender = (baseline - height) * k;
-    font->m_leading = leading * k;
+    // Pango refuses a zero size.
+    pango_font_description_set_absolute_size(font->m_desc, std::max(size, 1.0 / 64) * PANGO_SCALE);
+    measure(*face, font->m_desc);
+    double k = size / kMetricsSize;
+    font->m_ascender = face->ascender * k;
+    font->m_descender = face->descender * k;
+    font->m_leading = face->leading * k;
     return font;
 }
 
