@@ -1,15 +1,14 @@
 #include "model/MNTClip.hpp"
 
-#include <random>
-
 #include "foundation/Format.hpp"
+#include "foundation/Identifiers.hpp"
 #include "model/MNTArchiving.hpp"
-#include "model/MNTIdentifiers.hpp"
 
 MNTClip::MNTClip() : m_clipID(makeClipID()) {}
 
 std::string MNTClip::makeClipID() {
-    return foundation::format("%s-%s", MNTRandomString(10).c_str(), MNTGloballyUniqueString().c_str());
+    return foundation::format("%s-%s", foundation::randomAlphanumericString(10).c_str(),
+        foundation::globallyUniqueString().c_str());
 }
 
 foundation::Time MNTClip::endTime() const {

@@ -1,11 +1,11 @@
 #include "model/MNTContentManager.hpp"
 
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "draw/Image.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/Settings.hpp"
 
 namespace {
 
@@ -111,17 +111,12 @@ std::shared_ptr<MNTVideoFilter> makeFilter(const char* name, const char* filterN
     return filter;
 }
 
-// The value of "deviceModel" in the settings file, if it holds one.
-std::optional<std::string> deviceModelSetting() {
-    const char* file = std::getenv("MONTARO_SETTINGS_FILE");
-    std::string path = file && *file ? file : foundation::files::join(foundation::paths::dataFolder(), "settings.json");
-    auto bytes = foundation::files::readFile(path, 1 << 20);
-    if (!bytes)
-        return std::nullopt;
-    auto json = nlohmann::json::parse(bytes.value(), nullptr, false);
-    if (!json.is_object() || !json.contains("deviceModel") || !json["deviceModel"].is_string())
-        return std::nullopt;
-    return json["deviceModel"].get<std::string>();
+// A picture of the resources' "images" folder (PNG), or none.
+std::shared_ptr<const draw::Image> resourceImageNamed(const std::string& name) {
+    if (!foundation::files::isSafeFileName(name))
+        return nullptr;
+    auto image = draw::loadImageFile(foundation::paths::resourcePath("images/" + name + ".png"));
+    return image ? image.value() : nullptr;
 }
 
 }  // namespace
@@ -135,7 +130,7 @@ bool MNTContentManager::is60fpsSupportedOnDeviceModel(const std::string& model) 
 
 std::string MNTContentManager::currentDeviceModel() {
     // A desktop, not the machine's architecture (which the list counts as a simulator).
-    return deviceModelSetting().value_or("Desktop");
+    return foundation::Settings::shared().stringValue("device.model", "Desktop");
 }
 
 bool MNTContentManager::is60fpsSupportedOnCurrentDevice() {
@@ -160,6 +155,8 @@ std::vector<std::shared_ptr<MNTCanvasRatio>> MNTContentManager::canvasRatiosFrom
         auto ratio = std::make_shared<MNTCanvasRatio>();
         if (auto name = entry.find("Name"); name != entry.end() && name->is_string())
             ratio->setName(name->get<std::string>());
+        if (auto icon = entry.find("ThumbnailImageName"); icon != entry.end() && icon->is_string())
+            ratio->setImage(resourceImageNamed(icon->get<std::string>()));
         std::vector<double> units;
         if (auto list = entry.find("Ratio"); list != entry.end() && list->is_array())
             for (const auto& unit : *list)

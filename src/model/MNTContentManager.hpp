@@ -21,7 +21,7 @@ public:
     MNTContentManager() = delete;
 
     // Whether exports at 60 frames per second are offered; the device model is the setting
-    // "deviceModel" (a desktop by default).
+    // "device.model" (a desktop by default).
     static bool is60fpsSupportedOnCurrentDevice();
     static bool is60fpsSupportedOnDeviceModel(const std::string& model);
     static std::string currentDeviceModel();

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "draw/Image.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTContentManager.hpp"
@@ -119,9 +120,12 @@ TEST(ContentManager, CanvasRatiosFromTheBuiltInList) {
     std::vector<std::vector<double>> units;
     for (const auto& ratio : ratios) {
         EXPECT_FALSE(ratio->name().empty());
+        ASSERT_TRUE(ratio->image()) << ratio->name();
         units.push_back(ratio->ratioUnitsArray());
     }
     EXPECT_EQ(units, (std::vector<std::vector<double>> { { 16, 9 }, { 1, 1 }, { 9, 16 } }));
+    EXPECT_GT(ratios[0]->image()->size().width, ratios[0]->image()->size().height);
+    EXPECT_LT(ratios[2]->image()->size().width, ratios[2]->image()->size().height);
 }
 
 TEST(ContentManager, UnreadableRatioListGivesNoRatios) {
@@ -144,7 +148,7 @@ TEST(ContentManager, SixtyFpsByDeviceModel) {
 
 TEST(ContentManager, SixtyFpsReadsTheDeviceModelSetting) {
     testsupport::TempDir dir;
-    std::ofstream(dir.file("settings.json")) << R"({"deviceModel": "iPhone6,2"})";
+    std::ofstream(dir.file("settings.json")) << R"({"device": {"model": "iPhone6,2"}})";
     std::string saved = getenv("MONTARO_SETTINGS_FILE") ? getenv("MONTARO_SETTINGS_FILE") : "";
     setenv("MONTARO_SETTINGS_FILE", dir.file("settings.json").c_str(), 1);
     EXPECT_EQ(MNTContentManager::currentDeviceModel(), "iPhone6,2");
