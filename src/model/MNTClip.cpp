@@ -1,5 +1,6 @@
 #include "model/MNTClip.hpp"
 
+#include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
 #include "foundation/Identifiers.hpp"
 #include "model/MNTArchiving.hpp"
@@ -30,6 +31,15 @@ void MNTClip::encodeWithCoder(foundation::KeyedArchiver& coder) const {
 void MNTClip::initWithCoder(foundation::KeyedUnarchiver& coder) {
     setProjectID(mntarchive::decodeString(coder, "ProjectID"));
     setClipID(mntarchive::decodeString(coder, "clipID"));
+    // Both name folders and files of the project: a file whose identifiers could reach outside
+    // them is refused as a whole.
+    for (const auto& [key, value] : { std::pair { "ProjectID", projectID() }, std::pair { "clipID", clipID() } }) {
+        if (!value.empty() && !foundation::files::isSafeFileName(value)) {
+            coder.failWithError(foundation::Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError,
+                foundation::format("The archived %s is not a safe file name", key)));
+            return;
+        }
+    }
     setStartTime(coder.decodeTime("startTime"));
     MNTClip::setDuration(coder.decodeTime("duration"));
 }

@@ -502,6 +502,18 @@ TEST_F(ClipArchive, WrongKindUnderAKeyFailsTheDecode) {
     EXPECT_FALSE(foundation::KeyedUnarchiver::unarchiveObject(bytes.value()).ok());
 }
 
+TEST_F(ClipArchive, IdentifiersThatAreNotSafeFileNamesFailTheDecode) {
+    for (const char* key : { "ProjectID", "clipID" }) {
+        for (const char* value : { "../../etc", "a/b", "..", "x y" }) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            RawObject raw("MNTSoundClip", [&](foundation::KeyedArchiver& coder) { coder.encodeString(key, std::string(value)); });
+            auto bytes = foundation::KeyedArchiver::archivedData(raw);
+            ASSERT_TRUE(bytes.ok());
+            EXPECT_FALSE(foundation::KeyedUnarchiver::unarchiveObject(bytes.value()).ok());
+        }
+    }
+}
+
 TEST_F(ClipArchive, FilterGetsItsParametersBackFromTheBuiltInTable) {
     auto vignette = std::make_shared<MNTVideoFilter>();
     vignette->setName("Vignette");
