@@ -7,7 +7,7 @@
 #include "foundation/Files.hpp"
 #include "model/MNTAssetClip.hpp"
 #include "model/MNTClipPaths.hpp"
-#include "model/MNTErrors.hpp"
+#include "model/MNTConstants.hpp"
 #include "model/MNTOverlayClip.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoEffectClip.hpp"
@@ -30,11 +30,11 @@ Error loadingError(av::KeyValueStatus status, const std::optional<Error>& status
         return *statusError;
     switch (status) {
     case av::KeyValueStatus::Unknown:
-        return MNTErrorWithText("Asset value is unknown.");
+        return MNTConstants::createErrorWithText("Asset value is unknown.");
     case av::KeyValueStatus::Failed:
-        return MNTErrorWithText("Asset values cannot be loaded asynchronously");
+        return MNTConstants::createErrorWithText("Asset values cannot be loaded asynchronously");
     default:
-        return MNTErrorWithText("Prepare asset with completionblock is getting default error");
+        return MNTConstants::createErrorWithText("Prepare asset with completionblock is getting default error");
     }
 }
 
@@ -45,10 +45,6 @@ std::shared_ptr<av::URLAsset> openPrecise(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> MNTAssetClipMediaPath(const MNTClip& clip) {
-    return MNTClipMediaPath(mntpaths::projectAssetPath(clip.projectID()), clip);
-}
 
 void MNTAssetClip::finishWithError(const foundation::Error& error, const MNTPrepareCompletion& completion) {
     auto self = sharedAs<MNTAssetClip>();
@@ -84,7 +80,7 @@ void MNTAssetClip::prepareAssetWithCompletionBlock(MNTPrepareCompletion completi
     auto mediaPath = MNTAssetClipMediaPath(*this);
     if (!mediaPath) {
         // No caller prepares a clip kind without media; say so rather than open nothing.
-        finishWithError(MNTErrorWithText("Asset does not have valid track"), completion);
+        finishWithError(MNTConstants::createErrorWithText("Asset does not have valid track"), completion);
         return;
     }
     auto self = sharedAs<MNTAssetClip>();
@@ -111,7 +107,7 @@ void MNTAssetClip::trimAndReload(std::shared_ptr<av::Asset> asset, const std::st
         return;
     }
     // Preparations can run side by side, so each gets its own temporary file.
-    auto tempFolder = mntpaths::applicationTempDirectory();
+    auto tempFolder = MNTConstants::getApplicationTempDirectory();
     if (auto made = foundation::files::createDirectory(tempFolder); !made) {
         finishWithError(made.error(), completion);
         return;
@@ -150,7 +146,7 @@ void MNTAssetClip::prepareAssetSubRoutineWithCompletionBlock(MNTPrepareCompletio
         if (trackCount == 0) {
             setAssetLoaded(false);
             if (completion)
-                completion(MNTErrorWithText("Asset does not have valid track"));
+                completion(MNTConstants::createErrorWithText("Asset does not have valid track"));
             return;
         }
         setAssetLoaded(true);
@@ -186,7 +182,7 @@ void MNTVideoEffectClip::prepareAssetWithCompletionBlock(MNTPrepareCompletion co
                 completion(error);
             return;
         }
-        auto mask = openPrecise(MNTClipMaskPath(mntpaths::projectAssetPath(projectID()), *this));
+        auto mask = openPrecise(MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID(projectID()), *this));
         m_maskAsset.set(mask);
         mask->loadValuesAsynchronously({ kTracksKey }, [self, this, mask, completion] {
             // An effect without its mask cannot be drawn: fail rather than blend through nothing.
@@ -199,7 +195,7 @@ void MNTVideoEffectClip::prepareAssetWithCompletionBlock(MNTPrepareCompletion co
                     given = statusError;
                 error = loadingError(status, given);
             } else if (!mask->firstTrackWithMediaType(av::MediaType::Video)) {
-                error = MNTErrorWithText("Asset does not have valid track");
+                error = MNTConstants::createErrorWithText("Asset does not have valid track");
             }
             dispatch::asyncMain([self, this, completion, error] {
                 if (error)

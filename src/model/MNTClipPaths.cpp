@@ -1,7 +1,7 @@
 #include "model/MNTClipPaths.hpp"
 
-#include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
+#include "model/MNTConstants.hpp"
 #include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlayClip.hpp"
 #include "model/MNTSoundClip.hpp"
@@ -31,11 +31,10 @@ std::string MNTClipMaskPath(const std::string& assetsFolder, const MNTClip& clip
     return foundation::format("%s/%s_Mask.mov", assetsFolder.c_str(), clip.clipID().c_str());
 }
 
-namespace mntpaths {
-std::string applicationDirectory() { return foundation::files::join(foundation::paths::dataFolder(), "Montaro"); }
-std::string applicationTempDirectory() { return applicationDirectory() + "/Temp"; }
-std::string applicationContentDirectory() { return applicationDirectory() + "/Content"; }
-std::string projectAssetPath(const std::string& projectID) {
-    return foundation::format("%s/%s/%s/%s", applicationDirectory().c_str(), "Projects", projectID.c_str(), "Assets");
+std::optional<std::string> MNTConstants::getAssetPathWithProjectID(const std::string& projectID, const MNTClip& clip) {
+    return MNTClipMediaPath(getProjectAssetPathWithProjectID(projectID), clip);
 }
-}  // namespace mntpaths
+
+std::optional<std::string> MNTAssetClipMediaPath(const MNTClip& clip) {
+    return MNTConstants::getAssetPathWithProjectID(clip.projectID(), clip);
+}

@@ -13,13 +13,5 @@ std::optional<std::string> MNTClipMediaPath(const std::string& assetsFolder, con
 // "<assets folder>/<clip identifier>_Mask.mov": the mask movie of an alpha-mask effect clip.
 std::string MNTClipMaskPath(const std::string& assetsFolder, const MNTClip& clip);
 
-// Folders the clips use (the app folder layout).
-namespace mntpaths {
-std::string applicationDirectory();
-std::string applicationTempDirectory();
-std::string applicationContentDirectory();
-std::string projectAssetPath(const std::string& projectID);
-}  // namespace mntpaths
-
 // The clip's media file in its project's Assets folder, or none for a kind without media.
 std::optional<std::string> MNTAssetClipMediaPath(const MNTClip& clip);

@@ -27,6 +27,8 @@ public:
     virtual void getNotificationSettings(std::function<void(AuthorizationStatus)> completion) = 0;
 };
 
+class MNTClip;
+
 class MNTConstants {
 public:
     // Folders and files (plain paths; nothing is created or checked here).
@@ -41,6 +43,9 @@ public:
     static std::string getProjectAssetPathWithProjectID(const std::string& projectID);
     static std::string getProjectAssetTempPathWithProjectID(const std::string& projectID);
     static std::string getProjectThumbnailPhotoPathWithProjectID(const std::string& projectID);
+    // The clip's media file in the project's Assets folder by its kind; none for a kind without
+    // media (transition, text, image, filter, music of an unknown source). Defined with the clips.
+    static std::optional<std::string> getAssetPathWithProjectID(const std::string& projectID, const MNTClip& clip);
     static std::string getTemporarySoundFilePath();
     static std::string getFinalVideoFilePath();
     static std::string getFinalVideoFilePathForWhatsApp();

@@ -2,14 +2,14 @@
 
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
-#include "model/MNTClipPaths.hpp"
+#include "model/MNTConstants.hpp"
 
 std::string MNTOverlayClip::contentMediaPath(const MNTOverlay& overlay) {
     // Identifier and file name come from the backend: they must stay plain file names.
     auto file = overlay.fileName() + "." + overlay.fileExtension();
     if (!foundation::files::isSafeFileName(overlay.identifier()) || !foundation::files::isSafeFileName(file))
         return {};
-    return foundation::format("%s/Overlays/%s/%s", mntpaths::applicationContentDirectory().c_str(),
+    return foundation::format("%s/Overlays/%s/%s", MNTConstants::getApplicationContentDirectory().c_str(),
         overlay.identifier().c_str(), file.c_str());
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
-#include "model/MNTClipPaths.hpp"
+#include "model/MNTConstants.hpp"
 
 namespace {
 // "<content>/VideoEffects/<identifier>/<file>.<ext>"; none when a part read from the backend is
@@ -11,7 +11,7 @@ std::string packFilePath(const MNTVideoEffect& effect, const std::string& fileNa
     auto file = fileName + "." + effect.fileExtension();
     if (!foundation::files::isSafeFileName(effect.identifier()) || !foundation::files::isSafeFileName(file))
         return {};
-    return foundation::format("%s/VideoEffects/%s/%s", mntpaths::applicationContentDirectory().c_str(),
+    return foundation::format("%s/VideoEffects/%s/%s", MNTConstants::getApplicationContentDirectory().c_str(),
         effect.identifier().c_str(), file.c_str());
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/Files.hpp"
 #include "model/MNTClipPaths.hpp"
+#include "model/MNTConstants.hpp"
 #include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlayClip.hpp"
 #include "model/MNTSoundClip.hpp"
@@ -140,7 +141,7 @@ TEST(VideoEffectClip, PathsComeFromTheEffectPack) {
     effect->setMaskFileName("sparkle_Mask");
     effect->setFileExtension("mov");
     MNTVideoEffectClip clip(effect, "P");
-    auto content = mntpaths::applicationContentDirectory();
+    auto content = foundation::paths::dataFolder() + "/Montaro/Content";
     EXPECT_EQ(clip.assetURLString(), content + "/VideoEffects/fx01/sparkle.mov");
     EXPECT_EQ(clip.maskAssetURLString(), content + "/VideoEffects/fx01/sparkle_Mask.mov");
     EXPECT_EQ(clip.name(), "Sparkle");
@@ -168,7 +169,7 @@ TEST(OverlayClip, PathAndStrength) {
     overlay->setFileName("dust");
     overlay->setFileExtension("mov");
     MNTOverlayClip clip(overlay, "P");
-    EXPECT_EQ(clip.assetURLString(), mntpaths::applicationContentDirectory() + "/Overlays/ov1/dust.mov");
+    EXPECT_EQ(clip.assetURLString(), MNTConstants::getApplicationContentDirectory() + "/Overlays/ov1/dust.mov");
     EXPECT_EQ(clip.strength(), 0.5);
     EXPECT_EQ(clip.name(), "Dust");
     MNTOverlayClip bare;
@@ -208,6 +209,15 @@ TEST(ClipPaths, MediaFileByKind) {
         ASSERT_TRUE(path.has_value()) << row.clip->className();
         EXPECT_EQ(*path, "/A/" + row.clip->clipID() + *row.extension);
     }
+}
+
+TEST(ClipPaths, MediaFileLivesInTheProjectAssetsFolder) {
+    MNTVideoClip clip;
+    auto path = MNTConstants::getAssetPathWithProjectID("P7", clip);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, foundation::paths::dataFolder() + "/Montaro/Projects/P7/Assets/" + clip.clipID() + ".mov");
+    MNTTransitionClip transition;
+    EXPECT_FALSE(MNTConstants::getAssetPathWithProjectID("P7", transition).has_value());
 }
 
 TEST(ClipPaths, MaskFileIsBesideTheClipMedia) {

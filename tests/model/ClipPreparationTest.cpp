@@ -9,6 +9,7 @@
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
 #include "model/MNTClipPaths.hpp"
+#include "model/MNTConstants.hpp"
 #include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlayClip.hpp"
 #include "model/MNTSoundClip.hpp"
@@ -184,7 +185,7 @@ TEST_F(ClipPreparation, MainTrackClipIsCutToItsTrimRange) {
     EXPECT_EQ(opened->path(), mediaPath(*clip));
     EXPECT_EQ(clip->asset()->duration(), clip->trimTimeRange().duration);
     // No temporary file is left behind.
-    auto temp = files::listDirectory(mntpaths::applicationTempDirectory());
+    auto temp = files::listDirectory(MNTConstants::getApplicationTempDirectory());
     ASSERT_TRUE(temp.ok());
     EXPECT_TRUE(temp.value().empty());
 }
@@ -323,7 +324,7 @@ TEST_F(ClipPreparation, AlphaMaskEffectNeedsItsMask) {
         auto clip = std::make_shared<MNTVideoEffectClip>("/fx.mov", "P1");
         clip->setVideoEffect(effectItem);
         ASSERT_TRUE(placeMovie(*clip));
-        auto maskPath = MNTClipMaskPath(mntpaths::projectAssetPath("P1"), *clip);
+        auto maskPath = MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID("P1"), *clip);
         if (withMask) {
             testsupport::MovieOptions mask;
             mask.audio = false;
