@@ -120,10 +120,15 @@ protected:
     }
     // A client with its fields set as a start sets them, without running the start.
     std::shared_ptr<DQAnalytics> startedClient() {
+        // The start's own token run is kept out of the way (it takes the legacy path and finds
+        // no client), so tests drive runs themselves.
+        bool available = adServices->available;
+        adServices->available = false;
         auto c = makeClient();
         auto config = c->initializeWithHost(server.baseURL() + "/", "KEY123", std::string("com.dunmore.montaro"), std::nullopt);
         (void)config;
         c->waitForAdTokenTask(10);
+        adServices->available = available;
         server.clearRequests();
         clearLog();
         return c;
