@@ -294,6 +294,50 @@ TEST_F(ClipPreparation, BrokenFilesReportAnErrorAndCanBeRetried) {
     }
 }
 
+TEST_F(ClipPreparation, MovieWithoutPictureOrSoundIsRefused) {
+    // A QuickTime file holding only a text track.
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("s.srt")) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n";
+    auto clip = std::make_shared<MNTVideoClip>("/x.mov", "P1");
+    auto path = mediaPath(*clip);
+    ASSERT_TRUE(files::createDirectory(files::parentPath(path)).ok());
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", dir.file("s.srt"), "-c:s",
+                  "mov_text", "-f", "mov", path }),
+        0);
+    auto outcome = prepare(clip);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, "com.company");
+    EXPECT_EQ(outcome.error->message, "Asset Does Not Have Valid Track");
+    EXPECT_FALSE(clip->isAssetLoaded());
+    EXPECT_FALSE(clip->isAssetLoading());
+}
+
+TEST_F(ClipPreparation, ClipsPreparedTogetherEachGetTheirOwnCut) {
+    FfmpegTrimmer trimmer;
+    MNTAssetClip::setTrimHandler(trimmer.handler());
+    std::vector<std::shared_ptr<MNTVideoClip>> clips;
+    std::vector<double> lengths = { 1, 1.5, 2 };
+    for (double length : lengths) {
+        auto clip = std::make_shared<MNTVideoClip>("/m.mov", "P1");
+        testsupport::MovieOptions options;
+        options.seconds = 3;
+        ASSERT_TRUE(placeMovie(*clip, options));
+        clip->setTrimTimeRange(TimeRange::make(Time::make(300, 600), Time::makeWithSeconds(length, 600)));
+        clips.push_back(clip);
+    }
+    auto reports = std::make_shared<std::vector<std::optional<foundation::Error>>>();
+    for (auto& clip : clips)
+        clip->prepareAssetWithCompletionBlock([reports](const std::optional<foundation::Error>& error) { reports->push_back(error); });
+    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return reports->size() == clips.size(); }, 60));
+    for (const auto& error : *reports)
+        EXPECT_FALSE(error) << error->description();
+    EXPECT_EQ(*trimmer.calls, 3);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_NEAR(durationOf(mediaPath(*clips[i])), lengths[i], 0.1);
+        EXPECT_NEAR(clips[i]->trimTimeRange().duration.seconds(), lengths[i], 0.1);
+    }
+}
+
 TEST_F(ClipPreparation, FailedRepreparationClearsTheLoadedFlag) {
     auto clip = std::make_shared<MNTVideoClip>("/x.mov", "P1");
     ASSERT_TRUE(placeMovie(*clip));
