@@ -5,6 +5,7 @@
 #include "model/MNTAssetClip.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTClip.hpp"
+#include "model/MNTElementClip.hpp"
 #include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlay.hpp"
 #include "model/MNTOverlayClip.hpp"
@@ -79,5 +80,6 @@ void MNTRegisterClipClasses() {
         registerArchivableClass("MNTOverlay", mntarchive::decode<MNTOverlay>);
         registerArchivableClass("MNTVideoEffect", mntarchive::decode<MNTVideoEffect>);
         registerArchivableClass("MNTTransition", mntarchive::decode<MNTTransition>);
+        MNTRegisterElementClipClasses();
     });
 }
