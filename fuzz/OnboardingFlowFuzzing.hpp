@@ -9,6 +9,7 @@
 
 #include "analytics/DQOnboardingFlow.hpp"
 #include "analytics/DQOnboardingFlowValidation.hpp"
+#include "analytics/DQOnboardingResolution.hpp"
 
 namespace onboardingfuzz {
 
@@ -92,6 +93,34 @@ inline void checkFlow(const DQOnboardingFlow& flow, Outcome& out) {
     }
 }
 
+// Resolution with the input as the stored configuration, then as the cache entry: whatever it
+// gives is valid, a flow taken from the configuration comes back from the cache, a refused one
+// is never cached, and a cache entry is never changed by reading it.
+inline void checkResolution(std::string_view bytes, Outcome& out) {
+    const std::string key = "DQOnboardingFlow.v1.fuzz";
+    const std::int64_t build = std::int64_t(1) << 40;
+    std::string text(bytes);
+    auto isValid = [&](const DQOnboardingFlow& flow) { return validateOnboardingFlow(flow, appScreenIDs(), build).ok(); };
+
+    DQMemoryDefaults defaults;
+    if (auto flow = resolveOnboardingFlow(text, defaults, key, appScreenIDs(), build)) {
+        auto again = resolveOnboardingFlow(std::nullopt, defaults, key, appScreenIDs(), build);
+        if (!isValid(*flow) || !again || !(*again == *flow)) {
+            out.fault = "a resolved flow is invalid or does not come back from the cache";
+            return;
+        }
+    } else if (defaults.contains(key)) {
+        out.fault = "a refused flow was cached";
+        return;
+    }
+
+    DQMemoryDefaults cache;
+    cache.setString(key, text);
+    auto flow = resolveOnboardingFlow(std::string("{}"), cache, key, appScreenIDs(), build);
+    if ((flow && !isValid(*flow)) || cache.string(key) != text)
+        out.fault = "resolution from the cache gave an invalid flow or changed the entry";
+}
+
 inline Outcome checkInput(const std::uint8_t* data, std::size_t size) {
     Outcome out;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -105,7 +134,10 @@ inline Outcome checkInput(const std::uint8_t* data, std::size_t size) {
             checkFlow(*flow, out);
     } else if (envelope.error().domain != kDQOnboardingFlowDecodingErrorDomain) {
         out.fault = "decoding failed outside its error domain";
+        return out;
     }
+    if (out.fault.empty())
+        checkResolution(bytes, out);
     return out;
 }
 
