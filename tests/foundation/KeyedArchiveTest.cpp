@@ -326,6 +326,41 @@ TEST_F(KeyedArchiveTest, EncodingACycleOrTooDeepAGraphFails) {
     EXPECT_FALSE(KeyedArchiver::archivedData(*deep).ok());
 }
 
+// Raw binary property list of n arrays, each holding `refs` references to the next one: deep
+// nesting (refs 1) or a small file that expands to refs^n objects.
+std::string nestedArrays(uint32_t n, int refs) {
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    auto be32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out += static_cast<char>((v >> s) & 0xff);
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        if (i + 1 == n) {
+            out += static_cast<char>(0xA0);
+            continue;
+        }
+        out += static_cast<char>(0xA0 | refs);
+        for (int r = 0; r < refs; ++r)
+            be32(i + 1);
+    }
+    uint32_t table = static_cast<uint32_t>(out.size());
+    for (uint32_t o : offsets)
+        be32(o);
+    out += std::string(6, '\0');
+    out += '\4';
+    out += '\4';
+    auto be64 = [&](uint64_t v) {
+        for (int s = 56; s >= 0; s -= 8)
+            out += static_cast<char>((v >> s) & 0xff);
+    };
+    be64(n);
+    be64(0);
+    be64(table);
+    return out;
+}
+
 // Archives that must fail to decode, each with a reason, and never crash.
 std::vector<std::pair<std::string, std::string>> corruptArchives() {
     std::vector<std::pair<std::string, std::string>> cases;
@@ -401,6 +436,9 @@ std::vector<std::pair<std::string, std::string>> corruptArchives() {
         plist_dict_set_item(p.object(1), "units", plist_new_uid(first + 1));
         cases.emplace_back("lists nested too deeply", toBinary(p.root));
     }
+    // Shapes that would exhaust the property-list parser itself.
+    cases.emplace_back("raw arrays nested 100000 deep", nestedArrays(100000, 1));
+    cases.emplace_back("raw arrays expanding to 2^40 objects", nestedArrays(40, 2));
     return cases;
 }
 

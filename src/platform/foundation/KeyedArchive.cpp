@@ -10,6 +10,8 @@
 
 #include <plist/plist.h>
 
+#include "foundation/BinaryPlistCheck.hpp"
+
 namespace foundation {
 namespace {
 
@@ -714,6 +716,9 @@ KeyedUnarchiver::~KeyedUnarchiver() = default;
 Result<ArchivablePtr> KeyedUnarchiver::unarchiveObject(const std::string& bytes) {
     if (bytes.size() < 8 || bytes.size() > std::numeric_limits<uint32_t>::max() || std::memcmp(bytes.data(), "bplist00", 8) != 0)
         return corrupt("not a binary property list");
+    std::string shape = detail::checkBinaryPlistShape(bytes);
+    if (!shape.empty())
+        return corrupt(shape);
     plist_t parsed = nullptr;
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     if (!parsed)

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include "foundation/BinaryPlistCheck.hpp"
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
 #include "foundation/Log.hpp"
@@ -164,7 +165,7 @@ void UserDefaults::loadLocked() const {
     }
     plist_t root = nullptr;
     const std::string& b = bytes.value();
-    if (b.size() >= 8 && std::memcmp(b.data(), "bplist00", 8) == 0)
+    if (detail::checkBinaryPlistShape(b).empty())
         plist_from_bin(b.data(), static_cast<uint32_t>(b.size()), &root);
     if (!root || plist_get_node_type(root) != PLIST_DICT) {
         if (root)
