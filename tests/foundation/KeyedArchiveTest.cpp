@@ -477,3 +477,12 @@ TEST_F(KeyedArchiveTest, FuzzCorpusInputsAreHandled) {
         }
     }
 }
+
+TEST_F(KeyedArchiveTest, MalformedUTF8IsReplacedSoTheArchiveReadsBackAsWritten) {
+    auto s = std::make_shared<Sample>();
+    s->name = std::string("ok \xe2\x82 \xff end \xf0\x9f\x98\x80", 17);
+    auto d = KeyedUnarchiver::unarchiveObjectOfClass<Sample>(archive(*s));
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d.value()->name, "ok \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD end \xF0\x9F\x98\x80");
+    EXPECT_EQ(archive(*d.value()), archive(*s));
+}

@@ -16,4 +16,9 @@ struct BinaryPlistLimits {
 // Empty when the bytes look like a binary property list within the limits; otherwise why not.
 std::string checkBinaryPlistShape(const std::string& bytes, BinaryPlistLimits limits = {});
 
+// The text with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD,
+// cut at the first NUL: what a property-list string can hold, so the written bytes read back
+// as written.
+std::string plistSafeString(const std::string& text);
+
 }  // namespace foundation::detail

@@ -26,7 +26,8 @@ Error corrupt(const std::string& message) {
 
 // Keys of our own that start with '$' would collide with the archive's own keys.
 std::string escapeKey(const std::string& key) {
-    return !key.empty() && key[0] == '$' ? "$" + key : key;
+    std::string safe = detail::plistSafeString(key);
+    return !safe.empty() && safe[0] == '$' ? "$" + safe : safe;
 }
 
 struct PlistDeleter {
@@ -183,7 +184,8 @@ struct KeyedArchiver::Impl {
             error = Error(kArchiveErrorDomain, kArchiveWriteError, "The archive could not be written: " + message);
     }
 
-    uint64_t internString(const std::string& s) {
+    uint64_t internString(const std::string& text) {
+        std::string s = detail::plistSafeString(text);
         auto it = stringIds.find(s);
         if (it != stringIds.end())
             return it->second;
@@ -230,11 +232,11 @@ struct KeyedArchiver::Impl {
         plist_t dict = plist_new_dict();
         plist_t classes = plist_new_array();
         for (const auto& c : hierarchy)
-            plist_array_append_item(classes, plist_new_string(c.c_str()));
+            plist_array_append_item(classes, plist_new_string(detail::plistSafeString(c).c_str()));
         if (hierarchy.empty() || hierarchy.back() != "NSObject")
             plist_array_append_item(classes, plist_new_string("NSObject"));
         plist_dict_set_item(dict, "$classes", classes);
-        plist_dict_set_item(dict, "$classname", plist_new_string(name.c_str()));
+        plist_dict_set_item(dict, "$classname", plist_new_string(detail::plistSafeString(name).c_str()));
         uint64_t id = append(dict);
         classIds.emplace(name, id);
         return id;

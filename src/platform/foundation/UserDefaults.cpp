@@ -98,18 +98,18 @@ plist_t toNode(const DefaultsValue& value) {
         plist_t operator()(bool b) const { return plist_new_bool(b); }
         plist_t operator()(int64_t i) const { return plist_new_uint(static_cast<uint64_t>(i)); }
         plist_t operator()(double d) const { return plist_new_real(d); }
-        plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
+        plist_t operator()(const std::string& s) const { return plist_new_string(detail::plistSafeString(s).c_str()); }
         plist_t operator()(const DefaultsData& d) const { return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size()); }
         plist_t operator()(const DefaultsStringList& l) const {
             plist_t a = plist_new_array();
             for (const auto& s : l)
-                plist_array_append_item(a, plist_new_string(s.c_str()));
+                plist_array_append_item(a, plist_new_string(detail::plistSafeString(s).c_str()));
             return a;
         }
         plist_t operator()(const DefaultsStringDictionary& m) const {
             plist_t d = plist_new_dict();
             for (const auto& [k, v] : m)
-                plist_dict_set_item(d, k.c_str(), plist_new_string(v.c_str()));
+                plist_dict_set_item(d, detail::plistSafeString(k).c_str(), plist_new_string(detail::plistSafeString(v).c_str()));
             return d;
         }
     };
@@ -303,7 +303,7 @@ Status UserDefaults::synchronize() {
         return success();
     plist_t root = plist_new_dict();
     for (const auto& [k, v] : m_values)
-        plist_dict_set_item(root, k.c_str(), toNode(v));
+        plist_dict_set_item(root, detail::plistSafeString(k).c_str(), toNode(v));
     char* bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(root, &bytes, &length);
