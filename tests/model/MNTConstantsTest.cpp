@@ -188,3 +188,15 @@ TEST_F(PushPermissionTest, DesktopAnswersAuthorisedOffTheCallerThread) {
 TEST(MNTConstantsTest, FreeDiskSpace) {
     EXPECT_GT(MNTConstants::getFreeDiskspaceInBytes(), 0u);
 }
+
+TEST(MNTConstantsTest, AppFontsByName) {
+    auto regular = MNTConstants::getDefaultAppFontWithSize(17);
+    ASSERT_TRUE(regular);
+    EXPECT_EQ(regular->name(), "SFProText-Regular");
+    EXPECT_EQ(regular->pointSize(), 17);
+    ASSERT_TRUE(MNTConstants::getNewAppFontWithSize(12));
+    auto old = MNTConstants::getOldDefaultAppFontWithSize(20);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->name(), "NorvaleAlternateGotNo3D");
+    EXPECT_FALSE(old->isFallback());
+}
