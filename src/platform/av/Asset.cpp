@@ -170,6 +170,11 @@ void URLAsset::probeOnce() {
             if (sit != scans.end() && sit->second.count > 0) {
                 start = std::max<int64_t>(sit->second.minPts, 0);
                 end = sit->second.maxEnd;
+                // Packets may come without durations: the stream's own length then gives the end.
+                if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+                    int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+                    end = std::max(end, first + st->duration);
+                }
                 info.sampleCount = sit->second.count;
             } else {
                 start = st->start_time != AV_NOPTS_VALUE ? std::max<int64_t>(st->start_time, 0) : 0;

@@ -35,7 +35,7 @@ struct AudioOutputSettings {
 
 class AssetWriter;
 
-class AssetWriterInput {
+class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
 public:
     static std::shared_ptr<AssetWriterInput> makeVideo(VideoOutputSettings settings);
     // Without settings the audio is AAC at the rate and channels of the first buffer.
@@ -81,7 +81,7 @@ private:
     AssetWriterInputPtr m_input;
 };
 
-class AssetWriter {
+class AssetWriter : public std::enable_shared_from_this<AssetWriter> {
 public:
     static foundation::Result<std::shared_ptr<AssetWriter>> make(const std::string& path, FileType type = FileType::QuickTimeMovie);
     ~AssetWriter();

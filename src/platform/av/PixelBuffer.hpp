@@ -74,4 +74,11 @@ private:
 
 using PixelBufferPoolPtr = std::shared_ptr<PixelBufferPool>;
 
+// Conversions by libswscale (BT.601 video range for '420v'), scaling when the sizes differ
+// (bilinear). False when a format is not supported.
+bool convertPixelBuffer(const PixelBuffer& src, PixelBuffer& dst);
+// A new buffer (from the pool when given) in the format and size; null on failure.
+PixelBufferPtr convertedPixelBuffer(const PixelBuffer& src, PixelFormat format, int width, int height,
+                                    const PixelBufferPoolPtr& pool = nullptr);
+
 }  // namespace av

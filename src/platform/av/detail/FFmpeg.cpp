@@ -4,6 +4,13 @@
 
 namespace av::detail {
 
+namespace {
+// The libraries log to stderr; only errors are worth it.
+struct QuietLogs {
+    QuietLogs() { av_log_set_level(AV_LOG_ERROR); }
+} g_quietLogs;
+}  // namespace
+
 std::string errorText(int err) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = { 0 };
     av_strerror(err, buf, sizeof buf);

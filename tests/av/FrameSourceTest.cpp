@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "MediaFixtures.hpp"
+#include "av/AssetReader.hpp"
+#include "av/AssetWriter.hpp"
+#include "av/FrameSource.hpp"
+#include "av/ImageGenerator.hpp"
+
+using namespace av;
+using foundation::Time;
+using foundation::TimeRange;
+
+namespace {
+Time s(double seconds) { return Time::makeWithSeconds(seconds, 600); }
+
+VideoCompositionPtr plainVideoComposition(const MutableCompositionPtr& comp, Time frameDuration = Time::make(1, 30)) {
+    auto vc = VideoComposition::make();
+    vc->setRenderSize({ 160, 90 });
+    vc->setFrameDuration(frameDuration);
+    auto ins = VideoCompositionInstruction::make();
+    ins->setTimeRange(TimeRange::make(Time::zero(), comp->duration()));
+    std::vector<LayerInstructionPtr> layers;
+    for (auto& t : comp->compositionTracksWithMediaType(MediaType::Video))
+        layers.push_back(VideoCompositionLayerInstruction::make(t->trackID()));
+    ins->setLayerInstructions(layers);
+    vc->setInstructions({ ins });
+    return vc;
+}
+}  // namespace
+
+TEST(FrameSource, FrameExactAfterInsertionAndSpeedChange) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("n.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(path, 30, 4, false));
+    auto asset = URLAsset::make(path);
+    auto src = asset->firstTrackWithMediaType(MediaType::Video);
+    ASSERT_TRUE(src);
+    auto comp = MutableComposition::make();
+    auto a = comp->addMutableTrack(MediaType::Video, 1);
+    auto b = comp->addMutableTrack(MediaType::Video, 2);
+    // Track 1: source 1 s..2 s at 0, slowed to 2 s. Track 2: source 3 s..3.5 s at 2 s.
+    ASSERT_TRUE(a->insertTimeRange(TimeRange::make(s(1), s(1)), src, Time::zero()).ok());
+    a->scaleTimeRange(TimeRange::make(Time::zero(), s(1)), s(2));
+    ASSERT_TRUE(b->insertTimeRange(TimeRange::make(s(3), s(0.5)), src, s(2)).ok());
+    auto fs = CompositionFrameSource::make(comp, plainVideoComposition(comp));
+    ASSERT_TRUE(fs.ok()) << fs.error().description();
+    struct Case {
+        Time t;
+        int frame;
+    } cases[] = {
+        { Time::zero(), 30 }, { Time::make(1, 30), 30 }, { Time::make(2, 30), 31 }, { Time::make(29, 30), 44 },
+        { Time::make(59, 30), 59 }, { Time::make(60, 30), 90 }, { Time::make(74, 30), 104 },
+        // Jumping backward seeks and still lands on the exact frame.
+        { Time::make(11, 30), 35 },
+    };
+    for (auto& c : cases) {
+        auto frame = fs.value()->frameAtTime(c.t);
+        ASSERT_TRUE(frame.ok()) << frame.error().description();
+        EXPECT_EQ(fixtures::frameNumber(*frame.value()), c.frame) << c.t.description();
+    }
+}
+
+TEST(FrameSource, VariableFrameRateIsTimedByTimestamps) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("vfr.mov");
+    // Frames 0..9 at n/30 s, then a half-second hole: frame 10 at 10/30 + 0.5 s.
+    {
+        auto writer = AssetWriter::make(path);
+        ASSERT_TRUE(writer.ok());
+        VideoOutputSettings vs;
+        vs.width = 160;
+        vs.height = 90;
+        auto input = AssetWriterInput::makeVideo(vs);
+        auto adaptor = AssetWriterInputPixelBufferAdaptor::make(input);
+        writer.value()->addInput(input);
+        ASSERT_TRUE(writer.value()->startWriting());
+        writer.value()->startSessionAtSourceTime(Time::zero());
+        for (int n = 0; n < 20; ++n)
+            ASSERT_TRUE(adaptor->appendPixelBuffer(fixtures::numberedFrame(n), Time::make(n < 10 ? n * 20 : n * 20 + 300, 600)));
+        input->markAsFinished();
+        writer.value()->endSessionAtSourceTime(Time::make(20 * 20 + 300, 600));
+        ASSERT_EQ(writer.value()->finishWritingAndWait(), AssetWriterStatus::Completed);
+    }
+    auto asset = URLAsset::make(path);
+    auto track = asset->firstTrackWithMediaType(MediaType::Video);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->timeRange().duration, Time::make(700, 600));
+    EXPECT_EQ(track->sampleCount(), 20);
+    auto comp = compositionForAsset(asset);
+    auto fs = CompositionFrameSource::make(comp, plainVideoComposition(comp));
+    ASSERT_TRUE(fs.ok());
+    struct Case {
+        Time t;
+        int frame;
+    } cases[] = { { Time::make(9, 30), 9 }, { Time::make(20, 30), 9 }, { Time::make(24, 30), 9 }, { Time::make(25, 30), 10 }, { Time::make(27, 30), 12 } };
+    for (auto& c : cases) {
+        auto frame = fs.value()->frameAtTime(c.t);
+        ASSERT_TRUE(frame.ok());
+        EXPECT_EQ(fixtures::frameNumber(*frame.value()), c.frame) << c.t.description();
+    }
+}
+
+TEST(ImageGenerator, AppliesTransformAndMaximumSize) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("rot.mov");
+    testsupport::MovieOptions o;
+    o.audio = false;
+    o.seconds = 1;
+    o.rotation = 90;
+    o.videoSource = "color=black:size=160x90:rate=30:duration=1,drawbox=x=0:y=0:w=20:h=20:color=red:t=fill";
+    ASSERT_TRUE(testsupport::makeMovie(path, o));
+    auto gen = ImageGenerator::make(URLAsset::make(path));
+    gen->setAppliesPreferredTrackTransform(true);
+    auto img = gen->copyImage(Time::make(1, 2));
+    ASSERT_TRUE(img.ok()) << img.error().description();
+    ASSERT_EQ(img.value()->width(), 90);
+    ASSERT_EQ(img.value()->height(), 160);
+    auto px = [&](const PixelBuffer& b, int x, int y) { return b.plane(0) + b.stride(0) * y + 4 * x; };
+    // The red corner is where ffmpeg's own player puts it: bottom left.
+    EXPECT_GT(px(*img.value(), 5, 154)[2], 200);
+    EXPECT_LT(px(*img.value(), 5, 5)[2], 40);
+    EXPECT_LT(px(*img.value(), 84, 154)[2], 40);
+
+    gen->setMaximumSize({ 40, 40 });
+    auto small = gen->copyImage(Time::make(1, 2));
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(small.value()->width(), 22);
+    EXPECT_EQ(small.value()->height(), 40);
+
+    // Without the transform: the stored picture.
+    auto plain = ImageGenerator::make(URLAsset::make(path));
+    auto stored = plain->copyImage(Time::zero());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value()->width(), 160);
+    EXPECT_GT(px(*stored.value(), 5, 5)[2], 200);
+}
+
+TEST(ImageGenerator, FailsOnMovieWithoutVideoAndOnBadTime) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("a.m4a");
+    ASSERT_TRUE(testsupport::makeAudio(path, 1));
+    auto gen = ImageGenerator::make(URLAsset::make(path));
+    EXPECT_FALSE(gen->copyImage(Time::zero()).ok());
+    std::string movie = dir.file("m.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(movie, 30, 1, false));
+    auto g2 = ImageGenerator::make(URLAsset::make(movie));
+    EXPECT_FALSE(g2->copyImage(Time::invalid()).ok());
+    // At and after the end: the last frame.
+    auto last = g2->copyImage(Time::make(5, 1));
+    ASSERT_TRUE(last.ok());
+    EXPECT_EQ(fixtures::frameNumber(*last.value()), 29);
+}
+
+TEST(AssetReader, ReadsFramesAndPcmOfARange) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("m.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(path, 30, 2, true));
+    auto asset = URLAsset::make(path);
+    auto reader = AssetReader::make(asset);
+    ASSERT_TRUE(reader.ok());
+    auto video = AssetReaderTrackOutput::make(asset->firstTrackWithMediaType(MediaType::Video));
+    ReaderOutputSettings pcm;
+    pcm.channels = 1;
+    auto audio = AssetReaderTrackOutput::make(asset->firstTrackWithMediaType(MediaType::Audio), pcm);
+    reader.value()->addOutput(video);
+    reader.value()->addOutput(audio);
+    reader.value()->setTimeRange(TimeRange::make(Time::make(1, 2), Time::make(1, 1)));
+    ASSERT_TRUE(reader.value()->startReading());
+    std::vector<int> numbers;
+    while (auto sb = video->copyNextSampleBuffer()) {
+        EXPECT_EQ(sb->presentationTime, Time::make(15 + static_cast<int>(numbers.size()), 30));
+        numbers.push_back(fixtures::frameNumber(*sb->imageBuffer));
+    }
+    ASSERT_EQ(numbers.size(), 30u);
+    EXPECT_EQ(numbers.front(), 15);
+    EXPECT_EQ(numbers.back(), 44);
+    int64_t samples = 0;
+    while (auto sb = audio->copyNextSampleBuffer()) {
+        EXPECT_EQ(sb->audioFormat.channels, 1);
+        samples += sb->numSamples();
+    }
+    EXPECT_EQ(samples, 44100);
+    EXPECT_EQ(reader.value()->status(), AssetReaderStatus::Completed);
+}
