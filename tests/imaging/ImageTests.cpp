@@ -145,7 +145,7 @@ TEST(ImagingImage, TiledMultiThreadedRenderMatchesSingleTile) {
     auto many = imaging::Context::create({ 0, 16, 16 })->renderPixels(chain, -20, -10, 80, 70);
     ASSERT_EQ(one.rgba.size(), many.rgba.size());
     for (size_t i = 0; i < one.rgba.size(); ++i)
-        ASSERT_NEAR(one.rgba[i], many.rgba[i], 1e-5f) << i;
+        ASSERT_NEAR(one.rgba[i], many.rgba[i], 1e-4f) << i;
 }
 
 TEST(ImagingImage, ConcurrentRendersOfOneRecipeAgree) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "imaging/Filters.hpp"
+#include "imaging/detail/Kernels.hpp"
 #include "imaging/detail/Nodes.hpp"
 
 namespace imaging {
@@ -37,88 +38,22 @@ public:
         ScratchTile fgTile(tile.rect());
         Tile& f = fgTile.tile;
         state.renderInput(m_fg, f);
-        size_t n = tile.count();
-        float* __restrict dr = tile.p[0];
-        float* __restrict dg = tile.p[1];
-        float* __restrict db = tile.p[2];
-        float* __restrict da = tile.p[3];
-        const float* __restrict sr = f.p[0];
-        const float* __restrict sg = f.p[1];
-        const float* __restrict sb = f.p[2];
-        const float* __restrict sa = f.p[3];
-        switch (m_mode) {
-        case Mode::SourceOver:
-            for (size_t i = 0; i < n; ++i) {
-                float k = 1 - sa[i];
-                dr[i] = sr[i] + dr[i] * k;
-                dg[i] = sg[i] + dg[i] * k;
-                db[i] = sb[i] + db[i] * k;
-                da[i] = sa[i] + da[i] * k;
-            }
-            break;
-        case Mode::Screen:
-            for (size_t i = 0; i < n; ++i) {
-                dr[i] = sr[i] + dr[i] - sr[i] * dr[i];
-                dg[i] = sg[i] + dg[i] - sg[i] * dg[i];
-                db[i] = sb[i] + db[i] - sb[i] * db[i];
-                da[i] = sa[i] + da[i] - sa[i] * da[i];
-            }
-            break;
-        case Mode::Multiply:
-            for (size_t i = 0; i < n; ++i) {
-                float ks = 1 - da[i], kd = 1 - sa[i];
-                dr[i] = sr[i] * dr[i] + sr[i] * ks + dr[i] * kd;
-                dg[i] = sg[i] * dg[i] + sg[i] * ks + dg[i] * kd;
-                db[i] = sb[i] * db[i] + sb[i] * ks + db[i] * kd;
-                da[i] = sa[i] + da[i] - sa[i] * da[i];
-            }
-            break;
-        case Mode::Exclusion:
-            for (size_t i = 0; i < n; ++i) {
-                dr[i] = sr[i] + dr[i] - 2 * sr[i] * dr[i];
-                dg[i] = sg[i] + dg[i] - 2 * sg[i] * dg[i];
-                db[i] = sb[i] + db[i] - 2 * sb[i] * db[i];
-                da[i] = sa[i] + da[i] - sa[i] * da[i];
-            }
-            break;
-        case Mode::Lighten:
-            for (size_t i = 0; i < n; ++i) {
-                float ks = 1 - da[i], kd = 1 - sa[i];
-                dr[i] = std::max(sr[i] * da[i], dr[i] * sa[i]) + sr[i] * ks + dr[i] * kd;
-                dg[i] = std::max(sg[i] * da[i], dg[i] * sa[i]) + sg[i] * ks + dg[i] * kd;
-                db[i] = std::max(sb[i] * da[i], db[i] * sa[i]) + sb[i] * ks + db[i] * kd;
-                da[i] = sa[i] + da[i] - sa[i] * da[i];
-            }
-            break;
-        case Mode::Overlay:
-            // B(cs, cb) = cb <= 0.5 ? 2·cs·cb : 1 − 2·(1 − cs)·(1 − cb), the backdrop choosing.
-            for (size_t i = 0; i < n; ++i) {
-                float as = sa[i], ab = da[i];
-                float* d[3] = { &dr[i], &dg[i], &db[i] };
-                const float s[3] = { sr[i], sg[i], sb[i] };
-                for (int c = 0; c < 3; ++c) {
-                    float cs = s[c], cb = *d[c];
-                    // In premultiplied terms: 2·cs·cb when 2·cb <= ab, else as·ab − 2·(ab − cb)·(as − cs).
-                    float mix = (2 * cb <= ab) ? 2 * cs * cb : as * ab - 2 * (ab - cb) * (as - cs);
-                    *d[c] = cs * (1 - ab) + cb * (1 - as) + mix;
-                }
-                da[i] = as + ab - as * ab;
-            }
-            break;
-        case Mode::Dissolve: {
-            float t = m_t, u = 1 - m_t;
-            for (size_t i = 0; i < n; ++i) {
-                dr[i] = dr[i] * t + sr[i] * u;
-                dg[i] = dg[i] * t + sg[i] * u;
-                db[i] = db[i] * t + sb[i] * u;
-                da[i] = da[i] * t + sa[i] * u;
-            }
-            break;
-        }
-        }
+        kernels::blend(kernelMode(), tile.p, f.p, tile.count(), m_t);
     }
 
 private:
+    kernels::BlendMode kernelMode() const {
+        switch (m_mode) {
+        case Mode::SourceOver: return kernels::BlendMode::SourceOver;
+        case Mode::Screen: return kernels::BlendMode::Screen;
+        case Mode::Multiply: return kernels::BlendMode::Multiply;
+        case Mode::Overlay: return kernels::BlendMode::Overlay;
+        case Mode::Lighten: return kernels::BlendMode::Lighten;
+        case Mode::Exclusion: return kernels::BlendMode::Exclusion;
+        case Mode::Dissolve: return kernels::BlendMode::Dissolve;
+        }
+        return kernels::BlendMode::SourceOver;
+    }
     static void scale(Tile& tile, float k) {
         size_t n = tile.count();
         for (int c = 0; c < 4; ++c)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imaging/Filters.hpp"
+#include "imaging/detail/Kernels.hpp"
 #include "imaging/detail/Nodes.hpp"
 
 namespace imaging {
@@ -47,23 +48,11 @@ public:
     const ColorMatrix4& matrix() const { return m_matrix; }
 
     void apply(Tile& tile) const override {
-        const auto& m = m_matrix.m;
-        const float m00 = m[0][0], m01 = m[0][1], m02 = m[0][2], m03 = m[0][3];
-        const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], m13 = m[1][3];
-        const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
-        const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
-        float* __restrict R = tile.p[0];
-        float* __restrict G = tile.p[1];
-        float* __restrict B = tile.p[2];
-        float* __restrict A = tile.p[3];
-        size_t n = tile.count();
-        for (size_t i = 0; i < n; ++i) {
-            float r = R[i], g = G[i], b = B[i], a = A[i];
-            R[i] = m00 * r + m01 * g + m02 * b + m03 * a;
-            G[i] = m10 * r + m11 * g + m12 * b + m13 * a;
-            B[i] = m20 * r + m21 * g + m22 * b + m23 * a;
-            A[i] = m30 * r + m31 * g + m32 * b + m33 * a;
-        }
+        float m[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k)
+                m[i][k] = m_matrix.m[i][k];
+        kernels::linear4(tile.p, tile.count(), m);
     }
 
 private:

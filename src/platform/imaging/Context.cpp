@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/detail/Kernels.hpp"
 #include "imaging/detail/Render.hpp"
 
 namespace imaging {
@@ -44,35 +45,14 @@ void writeNV12(const Tile& t, av::PixelBuffer& buf, int bx, int top) {
     size_t ys = buf.stride(0), cs = buf.stride(1);
     for (int k = 0; k < t.h; ++k) {
         int j = t.h - 1 - k;  // tile row of buffer row r0 + k
-        const float* R = t.row(0, j);
-        const float* G = t.row(1, j);
-        const float* B = t.row(2, j);
-        uint8_t* out = Y + ys * static_cast<size_t>(r0 + k) + c0;
-        for (int i = 0; i < t.w; ++i)
-            out[i] = byteOf(lumaOf(clamp01(R[i]), clamp01(G[i]), clamp01(B[i])));
+        kernels::lumaRow(t.row(0, j), t.row(1, j), t.row(2, j), t.w, Y + ys * static_cast<size_t>(r0 + k) + c0);
     }
     // Chroma: one sample per 2x2 block (tile origins are even in buffer rows and columns).
     for (int k = 0; k < t.h; k += 2) {
         int ja = t.h - 1 - k, jb = ja - 1;
-        bool two = jb >= 0;
-        uint8_t* out = C + cs * static_cast<size_t>((r0 + k) / 2) + 2 * static_cast<size_t>(c0 / 2);
-        for (int i = 0; i < t.w; i += 2) {
-            float r = 0, g = 0, b = 0;
-            int n = 0;
-            for (int dj = 0; dj < (two ? 2 : 1); ++dj) {
-                int j = dj == 0 ? ja : jb;
-                for (int di = 0; di < 2 && i + di < t.w; ++di) {
-                    r += clamp01(t.row(0, j)[i + di]);
-                    g += clamp01(t.row(1, j)[i + di]);
-                    b += clamp01(t.row(2, j)[i + di]);
-                    ++n;
-                }
-            }
-            float inv = 1.0f / n;
-            r *= inv, g *= inv, b *= inv;
-            out[i] = byteOf(cbOf(r, g, b));
-            out[i + 1] = byteOf(crOf(r, g, b));
-        }
+        const float* a[3] = { t.row(0, ja), t.row(1, ja), t.row(2, ja) };
+        const float* b[3] = { jb >= 0 ? t.row(0, jb) : nullptr, jb >= 0 ? t.row(1, jb) : nullptr, jb >= 0 ? t.row(2, jb) : nullptr };
+        kernels::chromaRow(a, jb >= 0 ? b : nullptr, t.w, C + cs * static_cast<size_t>((r0 + k) / 2) + 2 * static_cast<size_t>(c0 / 2));
     }
 }
 
@@ -86,16 +66,7 @@ void writeRGBA(const Tile& t, uint8_t* base, size_t stride, int bx, int top, boo
         const float* B = t.row(2, j);
         const float* A = t.row(3, j);
         uint8_t* out = base + stride * static_cast<size_t>(r0 + k) + 4 * static_cast<size_t>(c0);
-        for (int i = 0; i < t.w; ++i) {
-            // Premultiplied output: colour never exceeds alpha.
-            float a = clamp01(A[i]);
-            float r = std::min(clamp01(R[i]), a), g = std::min(clamp01(G[i]), a), b = std::min(clamp01(B[i]), a);
-            uint8_t* q = out + 4 * i;
-            q[0] = toByte(bgra ? b : r);
-            q[1] = toByte(g);
-            q[2] = toByte(bgra ? r : b);
-            q[3] = toByte(a);
-        }
+        kernels::rgbaRow(R, G, B, A, t.w, bgra, out);
     }
 }
 

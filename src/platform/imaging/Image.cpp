@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imaging/Filters.hpp"
+#include "imaging/detail/Kernels.hpp"
 #include "imaging/detail/Nodes.hpp"
 
 namespace imaging {
@@ -48,16 +49,7 @@ public:
             if (b.format() == av::PixelFormat::YUV420BiPlanarVideoRange) {
                 const uint8_t* yr = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + in.x;
                 const uint8_t* cr = b.plane(1) + b.stride(1) * static_cast<size_t>(r / 2);
-                for (int i = 0; i < n; ++i) {
-                    int x = in.x + i;
-                    float yy = (float(yr[i]) - 16.0f) * kYScale;
-                    float u = float(cr[2 * (x >> 1)]) - 128.0f;
-                    float v = float(cr[2 * (x >> 1) + 1]) - 128.0f;
-                    R[i] = yy + kCrToR * v;
-                    G[i] = yy + kCbToG * u + kCrToG * v;
-                    B[i] = yy + kCbToB * u;
-                    A[i] = 1.0f;
-                }
+                kernels::nv12Row(yr, cr, in.x, n, R, G, B, A);
             } else {
                 const uint8_t* p = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + 4 * static_cast<size_t>(in.x);
                 bool bgra = b.format() == av::PixelFormat::BGRA32;
@@ -197,36 +189,22 @@ public:
             tile.clear();
             return;
         }
-        const Planes* whole = state.materialized(m_input.get());
-        std::unique_ptr<ScratchTile> scratch;
-        const float* planes[4];
-        int rx, ry, rw, rh;
-        if (whole) {
-            for (int c = 0; c < 4; ++c)
-                planes[c] = whole->plane(c);
-            rx = whole->rect.x, ry = whole->rect.y, rw = whole->rect.w, rh = whole->rect.h;
-        } else {
-            scratch = std::make_unique<ScratchTile>(roi);
-            state.renderInput(m_input, scratch->tile);
-            for (int c = 0; c < 4; ++c)
-                planes[c] = scratch->tile.p[c];
-            rx = roi.x, ry = roi.y, rw = roi.w, rh = roi.h;
-        }
+        // The input's region, interleaved so that each bilinear tap is one 4-float load.
+        ScratchTile planar(roi), interleaved(roi);
+        if (const Planes* whole = state.materialized(m_input.get()))
+            copyFromPlanes(*whole, planar.tile);
+        else
+            state.renderInput(m_input, planar.tile);
+        float* rgba = interleaved.tile.p[0];
+        kernels::interleave(planar.tile.p, planar.tile.count(), rgba);
         const AffineTransform& m = m_inverse;
         float du = float(m.a), dv = float(m.b);
         for (int j = 0; j < tile.h; ++j) {
             double X = tile.x + 0.5, Y = tile.y + j + 0.5;
-            float u = float(m.a * X + m.c * Y + m.tx - rx - 0.5);
-            float v = float(m.b * X + m.d * Y + m.ty - ry - 0.5);
-            float* R = tile.row(0, j);
-            float* G = tile.row(1, j);
-            float* B = tile.row(2, j);
-            float* A = tile.row(3, j);
-            for (int i = 0; i < tile.w; ++i) {
-                float out[4];
-                sampleBilinear(planes, rw, rh, u + du * i, v + dv * i, out);
-                R[i] = out[0], G[i] = out[1], B[i] = out[2], A[i] = out[3];
-            }
+            float u = float(m.a * X + m.c * Y + m.tx - roi.x - 0.5);
+            float v = float(m.b * X + m.d * Y + m.ty - roi.y - 0.5);
+            float* out[4] = { tile.row(0, j), tile.row(1, j), tile.row(2, j), tile.row(3, j) };
+            kernels::sampleLineInterleaved(rgba, roi.w, roi.h, u, v, du, dv, tile.w, out);
         }
     }
 

@@ -73,7 +73,7 @@ void runJob(ForJob& job) {
 }
 
 // Scratch storage recycled per thread (a few tiles' worth stay allocated).
-thread_local std::vector<std::vector<float>> t_scratch;
+thread_local std::vector<ScratchTile::Storage> t_scratch;
 
 }  // namespace
 
@@ -167,26 +167,28 @@ void Tile::clearOutside(const IRect& keep) const {
 
 ScratchTile::ScratchTile(int x, int y, int w, int h) {
     size_t n = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, h));
-    // Take the smallest pooled buffer that fits, else a new one.
+    // Take the smallest pooled buffer that fits, else a new one. Contents are always written
+    // before they are read, so buffers are never cleared.
     auto& pool = t_scratch;
     size_t best = pool.size();
     for (size_t i = 0; i < pool.size(); ++i)
-        if (pool[i].capacity() >= 4 * n && (best == pool.size() || pool[i].capacity() < pool[best].capacity()))
+        if (pool[i].capacity >= 4 * n && (best == pool.size() || pool[i].capacity < pool[best].capacity))
             best = i;
     if (best < pool.size()) {
         m_storage = std::move(pool[best]);
         pool.erase(pool.begin() + static_cast<long>(best));
+    } else {
+        m_storage.capacity = std::max<size_t>(4 * n, 4);
+        m_storage.data.reset(new float[m_storage.capacity]);
     }
-    if (m_storage.size() < 4 * n)
-        m_storage.resize(4 * n);
     tile.x = x, tile.y = y, tile.w = w, tile.h = h;
     for (int c = 0; c < 4; ++c)
-        tile.p[c] = m_storage.data() + c * n;
+        tile.p[c] = m_storage.data.get() + c * n;
 }
 
 ScratchTile::~ScratchTile() {
     auto& pool = t_scratch;
-    if (pool.size() < 16 && m_storage.capacity() <= (size_t(64) << 20))
+    if (pool.size() < 24 && m_storage.capacity <= (size_t(64) << 20))
         pool.push_back(std::move(m_storage));
 }
 
@@ -230,7 +232,7 @@ void RenderState::renderInput(const ImagePtr& image, Tile& tile) {
             if (e.image == image.get() && e.rect == tile.rect()) {
                 size_t n = tile.count();
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(tile.p[c], e.data.data() + c * n, n * sizeof(float));
+                    std::memcpy(tile.p[c], e.copy->tile.p[c], n * sizeof(float));
                 return;
             }
         }
@@ -238,9 +240,9 @@ void RenderState::renderInput(const ImagePtr& image, Tile& tile) {
     image->render(tile, *this);
     if (memo) {
         size_t n = tile.count();
-        MemoEntry e { image.get(), tile.rect(), std::vector<float>(4 * n) };
+        MemoEntry e { image.get(), tile.rect(), std::make_unique<ScratchTile>(tile.rect()) };
         for (int c = 0; c < 4; ++c)
-            std::memcpy(e.data.data() + c * n, tile.p[c], n * sizeof(float));
+            std::memcpy(e.copy->tile.p[c], tile.p[c], n * sizeof(float));
         m_memo.push_back(std::move(e));
     }
 }

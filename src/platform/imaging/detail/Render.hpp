@@ -52,8 +52,13 @@ public:
     ScratchTile& operator=(const ScratchTile&) = delete;
     Tile tile;
 
+    struct Storage {
+        std::unique_ptr<float[]> data;
+        size_t capacity { 0 };
+    };
+
 private:
-    std::vector<float> m_storage;
+    Storage m_storage;
 };
 
 // An input rendered whole before the tiles.
@@ -84,7 +89,7 @@ private:
     struct MemoEntry {
         const Image* image;
         IRect rect;
-        std::vector<float> data;
+        std::unique_ptr<ScratchTile> copy;
     };
     const Plan& m_plan;
     std::vector<MemoEntry> m_memo;

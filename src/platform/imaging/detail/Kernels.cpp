@@ -1,0 +1,351 @@
+#include "imaging/detail/Kernels.hpp"
+
+#include <algorithm>
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define MNT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define MNT_KERNEL
+#endif
+
+namespace imaging::detail::kernels {
+
+namespace {
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// floor without a library call (exact for |v| < 2^31).
+inline int floorInt(float v) {
+    int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
+constexpr float kYScale = 1.164383f / 255.0f;
+constexpr float kCrToR = 1.596027f / 255.0f;
+constexpr float kCbToG = -0.391762f / 255.0f;
+constexpr float kCrToG = -0.812968f / 255.0f;
+constexpr float kCbToB = 2.017232f / 255.0f;
+}  // namespace
+
+MNT_KERNEL void linear4(float* const p[4], size_t n, const float m[4][4]) {
+    float* __restrict R = p[0];
+    float* __restrict G = p[1];
+    float* __restrict B = p[2];
+    float* __restrict A = p[3];
+    const float m00 = m[0][0], m01 = m[0][1], m02 = m[0][2], m03 = m[0][3];
+    const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], m13 = m[1][3];
+    const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
+    const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
+    #pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        float r = R[i], g = G[i], b = B[i], a = A[i];
+        R[i] = m00 * r + m01 * g + m02 * b + m03 * a;
+        G[i] = m10 * r + m11 * g + m12 * b + m13 * a;
+        B[i] = m20 * r + m21 * g + m22 * b + m23 * a;
+        A[i] = m30 * r + m31 * g + m32 * b + m33 * a;
+    }
+}
+
+MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t) {
+    float* __restrict dr = d[0];
+    float* __restrict dg = d[1];
+    float* __restrict db = d[2];
+    float* __restrict da = d[3];
+    const float* __restrict sr = s[0];
+    const float* __restrict sg = s[1];
+    const float* __restrict sb = s[2];
+    const float* __restrict sa = s[3];
+    switch (mode) {
+    case BlendMode::SourceOver:
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float k = 1 - sa[i];
+            dr[i] = sr[i] + dr[i] * k;
+            dg[i] = sg[i] + dg[i] * k;
+            db[i] = sb[i] + db[i] * k;
+            da[i] = sa[i] + da[i] * k;
+        }
+        break;
+    case BlendMode::Screen:
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            dr[i] = sr[i] + dr[i] - sr[i] * dr[i];
+            dg[i] = sg[i] + dg[i] - sg[i] * dg[i];
+            db[i] = sb[i] + db[i] - sb[i] * db[i];
+            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        }
+        break;
+    case BlendMode::Multiply:
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float ks = 1 - da[i], kd = 1 - sa[i];
+            dr[i] = sr[i] * dr[i] + sr[i] * ks + dr[i] * kd;
+            dg[i] = sg[i] * dg[i] + sg[i] * ks + dg[i] * kd;
+            db[i] = sb[i] * db[i] + sb[i] * ks + db[i] * kd;
+            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        }
+        break;
+    case BlendMode::Exclusion:
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            dr[i] = sr[i] + dr[i] - 2 * sr[i] * dr[i];
+            dg[i] = sg[i] + dg[i] - 2 * sg[i] * dg[i];
+            db[i] = sb[i] + db[i] - 2 * sb[i] * db[i];
+            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        }
+        break;
+    case BlendMode::Lighten:
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float ks = 1 - da[i], kd = 1 - sa[i];
+            dr[i] = std::max(sr[i] * da[i], dr[i] * sa[i]) + sr[i] * ks + dr[i] * kd;
+            dg[i] = std::max(sg[i] * da[i], dg[i] * sa[i]) + sg[i] * ks + dg[i] * kd;
+            db[i] = std::max(sb[i] * da[i], db[i] * sa[i]) + sb[i] * ks + db[i] * kd;
+            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        }
+        break;
+    case BlendMode::Overlay:
+        // B(cs, cb) = cb <= 0.5 ? 2·cs·cb : 1 − 2·(1 − cs)·(1 − cb) on straight colour; in
+        // premultiplied terms 2·s·d when 2·d <= da, else sa·da − 2·(da − d)·(sa − s).
+        for (int c = 0; c < 3; ++c) {
+            float* __restrict dc = d[c];
+            const float* __restrict sc = s[c];
+            #pragma GCC ivdep
+            for (size_t i = 0; i < n; ++i) {
+                float as = sa[i], ab = da[i], cs = sc[i], cb = dc[i];
+                float low = 2 * cs * cb, high = as * ab - 2 * (ab - cb) * (as - cs);
+                float mix = (2 * cb <= ab) ? low : high;
+                dc[i] = cs * (1 - ab) + cb * (1 - as) + mix;
+            }
+        }
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i)
+            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        break;
+    case BlendMode::Dissolve: {
+        float u = 1 - t;
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            dr[i] = dr[i] * t + sr[i] * u;
+            dg[i] = dg[i] * t + sg[i] * u;
+            db[i] = db[i] * t + sb[i] * u;
+            da[i] = da[i] * t + sa[i] * u;
+        }
+        break;
+    }
+    }
+}
+
+MNT_KERNEL void nv12Row(const uint8_t* luma, const uint8_t* chroma, int x0, int n, float* __restrict r, float* __restrict g,
+                        float* __restrict b, float* __restrict a) {
+    constexpr int kChunk = 256;
+    float U[kChunk], V[kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        int m = std::min(kChunk, n - start);
+        // Each chroma pair serves two columns; an odd first column starts mid-pair.
+        int first = x0 + start;
+        int i = 0;
+        if (first & 1) {
+            U[0] = float(chroma[first - 1]) - 128.0f;
+            V[0] = float(chroma[first]) - 128.0f;
+            i = 1;
+        }
+        const uint8_t* pair = chroma + 2 * ((first + i) >> 1);
+        int pairs = (m - i) / 2;
+        for (int k = 0; k < pairs; ++k) {
+            float u = float(pair[2 * k]) - 128.0f, v = float(pair[2 * k + 1]) - 128.0f;
+            U[i + 2 * k] = u, U[i + 2 * k + 1] = u;
+            V[i + 2 * k] = v, V[i + 2 * k + 1] = v;
+        }
+        if (i + 2 * pairs < m) {
+            U[m - 1] = float(pair[2 * pairs]) - 128.0f;
+            V[m - 1] = float(pair[2 * pairs + 1]) - 128.0f;
+        }
+        const uint8_t* y = luma + start;
+        float* R = r + start;
+        float* G = g + start;
+        float* B = b + start;
+        float* A = a + start;
+        #pragma GCC ivdep
+        for (int i = 0; i < m; ++i) {
+            float yy = (float(y[i]) - 16.0f) * kYScale;
+            R[i] = yy + kCrToR * V[i];
+            G[i] = yy + kCbToG * U[i] + kCrToG * V[i];
+            B[i] = yy + kCbToB * U[i];
+            A[i] = 1.0f;
+        }
+    }
+}
+
+MNT_KERNEL void lumaRow(const float* __restrict r, const float* __restrict g, const float* __restrict b, int n,
+                        uint8_t* __restrict out) {
+    #pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+        float v = 16.5f + 65.481f * clamp01(r[i]) + 128.553f * clamp01(g[i]) + 24.966f * clamp01(b[i]);
+        out[i] = static_cast<uint8_t>(static_cast<int>(v));
+    }
+}
+
+MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, uint8_t* __restrict out) {
+    constexpr int kChunk = 256;
+    float S[3][kChunk];
+    for (int start = 0; start < n; start += kChunk) {
+        int m = std::min(kChunk, n - start);
+        for (int c = 0; c < 3; ++c) {
+            const float* a = rowA[c] + start;
+            if (rowB) {
+                const float* b = rowB[c] + start;
+                #pragma GCC ivdep
+                for (int i = 0; i < m; ++i)
+                    S[c][i] = clamp01(a[i]) + clamp01(b[i]);
+            } else {
+                #pragma GCC ivdep
+                for (int i = 0; i < m; ++i)
+                    S[c][i] = 2 * clamp01(a[i]);
+            }
+        }
+        for (int i = 0; i < m; i += 2) {
+            float k = i + 1 < m ? 0.25f : 0.5f;
+            float rr = (S[0][i] + (i + 1 < m ? S[0][i + 1] : 0)) * k;
+            float gg = (S[1][i] + (i + 1 < m ? S[1][i + 1] : 0)) * k;
+            float bb = (S[2][i] + (i + 1 < m ? S[2][i + 1] : 0)) * k;
+            uint8_t* q = out + start + i;
+            q[0] = static_cast<uint8_t>(static_cast<int>(128.5f - 37.797f * rr - 74.203f * gg + 112.0f * bb));
+            q[1] = static_cast<uint8_t>(static_cast<int>(128.5f + 112.0f * rr - 93.786f * gg - 18.214f * bb));
+        }
+    }
+}
+
+MNT_KERNEL void rgbaRow(const float* r, const float* g, const float* b, const float* a, int n, bool bgra, uint8_t* out) {
+    #pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+        // Premultiplied output: colour never exceeds alpha.
+        float al = clamp01(a[i]);
+        float rr = std::min(clamp01(r[i]), al), gg = std::min(clamp01(g[i]), al), bb = std::min(clamp01(b[i]), al);
+        uint8_t* q = out + 4 * i;
+        q[0] = static_cast<uint8_t>(static_cast<int>((bgra ? bb : rr) * 255.0f + 0.5f));
+        q[1] = static_cast<uint8_t>(static_cast<int>(gg * 255.0f + 0.5f));
+        q[2] = static_cast<uint8_t>(static_cast<int>((bgra ? rr : bb) * 255.0f + 0.5f));
+        q[3] = static_cast<uint8_t>(static_cast<int>(al * 255.0f + 0.5f));
+    }
+}
+
+MNT_KERNEL void sampleLine(const float* const planes[4], int w, int h, float u0, float v0, float du, float dv, int n,
+                           float* const out[4]) {
+    const float* P0 = planes[0];
+    const float* P1 = planes[1];
+    const float* P2 = planes[2];
+    const float* P3 = planes[3];
+    float* __restrict O0 = out[0];
+    float* __restrict O1 = out[1];
+    float* __restrict O2 = out[2];
+    float* __restrict O3 = out[3];
+    #pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+        float fx = u0 + du * i, fy = v0 + dv * i;
+        int ix = floorInt(fx), iy = floorInt(fy);
+        float wx = fx - ix, wy = fy - iy;
+        if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
+            size_t i00 = static_cast<size_t>(iy) * w + ix, i01 = i00 + w;
+            float w00 = (1 - wx) * (1 - wy), w10 = wx * (1 - wy), w01 = (1 - wx) * wy, w11 = wx * wy;
+            O0[i] = P0[i00] * w00 + P0[i00 + 1] * w10 + P0[i01] * w01 + P0[i01 + 1] * w11;
+            O1[i] = P1[i00] * w00 + P1[i00 + 1] * w10 + P1[i01] * w01 + P1[i01 + 1] * w11;
+            O2[i] = P2[i00] * w00 + P2[i00 + 1] * w10 + P2[i01] * w01 + P2[i01 + 1] * w11;
+            O3[i] = P3[i00] * w00 + P3[i00 + 1] * w10 + P3[i01] * w01 + P3[i01 + 1] * w11;
+            continue;
+        }
+        float acc[4] = { 0, 0, 0, 0 };
+        if (!(ix + 1 < 0 || iy + 1 < 0 || ix >= w || iy >= h)) {
+            const int xs[2] = { ix, ix + 1 }, ys[2] = { iy, iy + 1 };
+            const float wxs[2] = { 1 - wx, wx }, wys[2] = { 1 - wy, wy };
+            for (int bb = 0; bb < 2; ++bb) {
+                if (ys[bb] < 0 || ys[bb] >= h)
+                    continue;
+                for (int aa = 0; aa < 2; ++aa) {
+                    if (xs[aa] < 0 || xs[aa] >= w)
+                        continue;
+                    size_t k = static_cast<size_t>(ys[bb]) * w + xs[aa];
+                    float wt = wxs[aa] * wys[bb];
+                    acc[0] += P0[k] * wt;
+                    acc[1] += P1[k] * wt;
+                    acc[2] += P2[k] * wt;
+                    acc[3] += P3[k] * wt;
+                }
+            }
+        }
+        O0[i] = acc[0], O1[i] = acc[1], O2[i] = acc[2], O3[i] = acc[3];
+    }
+}
+
+MNT_KERNEL void interleave(const float* const planes[4], size_t n, float* rgba) {
+    const float* R = planes[0];
+    const float* G = planes[1];
+    const float* B = planes[2];
+    const float* A = planes[3];
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 r = _mm_loadu_ps(R + i), g = _mm_loadu_ps(G + i), b = _mm_loadu_ps(B + i), a = _mm_loadu_ps(A + i);
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        _mm_storeu_ps(rgba + 4 * i, r);
+        _mm_storeu_ps(rgba + 4 * i + 4, g);
+        _mm_storeu_ps(rgba + 4 * i + 8, b);
+        _mm_storeu_ps(rgba + 4 * i + 12, a);
+    }
+    for (; i < n; ++i) {
+        rgba[4 * i] = R[i], rgba[4 * i + 1] = G[i], rgba[4 * i + 2] = B[i], rgba[4 * i + 3] = A[i];
+    }
+}
+
+namespace {
+inline __m128 tap(const float* rgba, int w, int h, int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return _mm_setzero_ps();
+    return _mm_loadu_ps(rgba + 4 * (static_cast<size_t>(y) * w + x));
+}
+
+inline __m128 bilinearPixel(const float* rgba, int w, int h, float fx, float fy) {
+    int ix = floorInt(fx), iy = floorInt(fy);
+    float wx = fx - ix, wy = fy - iy;
+    __m128 p00, p10, p01, p11;
+    if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
+        const float* q = rgba + 4 * (static_cast<size_t>(iy) * w + ix);
+        const float* q1 = q + 4 * static_cast<size_t>(w);
+        p00 = _mm_loadu_ps(q), p10 = _mm_loadu_ps(q + 4), p01 = _mm_loadu_ps(q1), p11 = _mm_loadu_ps(q1 + 4);
+    } else {
+        if (ix + 1 < 0 || iy + 1 < 0 || ix >= w || iy >= h)
+            return _mm_setzero_ps();
+        p00 = tap(rgba, w, h, ix, iy), p10 = tap(rgba, w, h, ix + 1, iy);
+        p01 = tap(rgba, w, h, ix, iy + 1), p11 = tap(rgba, w, h, ix + 1, iy + 1);
+    }
+    __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
+    __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
+    __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vx));
+    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vy));
+}
+}  // namespace
+
+MNT_KERNEL void sampleLineInterleaved(const float* rgba, int w, int h, float u0, float v0, float du, float dv, int n,
+                                      float* const out[4]) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 a = bilinearPixel(rgba, w, h, u0 + du * i, v0 + dv * i);
+        __m128 b = bilinearPixel(rgba, w, h, u0 + du * (i + 1), v0 + dv * (i + 1));
+        __m128 c = bilinearPixel(rgba, w, h, u0 + du * (i + 2), v0 + dv * (i + 2));
+        __m128 d = bilinearPixel(rgba, w, h, u0 + du * (i + 3), v0 + dv * (i + 3));
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(out[0] + i, a);
+        _mm_storeu_ps(out[1] + i, b);
+        _mm_storeu_ps(out[2] + i, c);
+        _mm_storeu_ps(out[3] + i, d);
+    }
+    for (; i < n; ++i) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, bilinearPixel(rgba, w, h, u0 + du * i, v0 + dv * i));
+        for (int c = 0; c < 4; ++c)
+            out[c][i] = v[c];
+    }
+}
+
+}  // namespace imaging::detail::kernels

@@ -1,0 +1,35 @@
+#pragma once
+// The hot per-pixel loops, built twice (AVX2/FMA and baseline) and picked at load time.
+#include <cstddef>
+#include <cstdint>
+
+namespace imaging::detail::kernels {
+
+// p[c][i] = sum_k m[c][k] * p[k][i]
+void linear4(float* const p[4], size_t n, const float m[4][4]);
+
+enum class BlendMode { SourceOver, Screen, Multiply, Exclusion, Lighten, Overlay, Dissolve };
+// d = blend(s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)).
+void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t);
+
+// One row of a '420v' buffer to float RGBA: luma row, chroma row (interleaved Cb Cr), first
+// column x0, n pixels.
+void nv12Row(const uint8_t* luma, const uint8_t* chroma, int x0, int n, float* r, float* g, float* b, float* a);
+// One row of float RGB to video-range luma bytes.
+void lumaRow(const float* r, const float* g, const float* b, int n, uint8_t* out);
+// Two rows (the second may be null) to interleaved Cb Cr bytes, one pair per two columns.
+void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, uint8_t* out);
+// Float RGBA to premultiplied 8-bit RGBA or BGRA.
+void rgbaRow(const float* r, const float* g, const float* b, const float* a, int n, bool bgra, uint8_t* out);
+
+// Planar RGBA to interleaved (4 floats a pixel).
+void interleave(const float* const planes[4], size_t n, float* rgba);
+// Bilinear samples along a line from interleaved pixels; as sampleLine.
+void sampleLineInterleaved(const float* rgba, int w, int h, float u0, float v0, float du, float dv, int n, float* const out[4]);
+
+// Bilinear samples along a line: pixel i reads planes at (u0 + du·i, v0 + dv·i) in index space
+// (pixel centres at integers); taps outside the w x h planes are transparent.
+void sampleLine(const float* const planes[4], int w, int h, float u0, float v0, float du, float dv, int n,
+                float* const out[4]);
+
+}  // namespace imaging::detail::kernels
