@@ -60,7 +60,7 @@ public:
 
     // Opens the clip's media in the project (not assetURLString), checks it and, for a main-track
     // clip whose trim range is shorter than its file, cuts the file down to that range. Reports on
-    // the main queue (the alpha-mask effect clip excepted).
+    // the main queue. The clip must be owned by a shared_ptr: the work in flight keeps it alive.
     virtual void prepareAssetWithCompletionBlock(MNTPrepareCompletion completion);
     // The last step of every preparation: counts the tracks and takes the video dimensions.
     void prepareAssetSubRoutineWithCompletionBlock(MNTPrepareCompletion completion);

@@ -28,7 +28,8 @@ public:
     std::string name() const override;
     std::string packName() const;
 
-    // Main-clip preparation (never trims), then the mask movie of an alpha-mask effect.
+    // Main-clip preparation (never trims), then the mask movie of an alpha-mask effect, which
+    // must be there with a video track. Every report comes on the main queue.
     void prepareAssetWithCompletionBlock(MNTPrepareCompletion completion) override;
 
     // The trim range that keeps the effect inside `clip` when it starts at `startTime`.
