@@ -1,5 +1,6 @@
 // Archived forms of the catalogue items that clips and projects refer to.
 #include "draw/Image.hpp"
+#include "model/MNTArchivedImage.hpp"
 #include "model/MNTArchiving.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTContentManager.hpp"
@@ -24,15 +25,17 @@ void MNTVideoFilter::initWithCoder(foundation::KeyedUnarchiver& coder) {
         setProperties(builtIn->properties());
 }
 
+std::shared_ptr<const draw::Image> MNTCanvasRatio::image() const {
+    return m_image ? m_image->image() : nullptr;
+}
+
+void MNTCanvasRatio::setImage(std::shared_ptr<const draw::Image> image) {
+    m_image = image ? std::make_shared<MNTArchivedImage>(std::move(image)) : nullptr;
+}
+
 void MNTCanvasRatio::encodeWithCoder(foundation::KeyedArchiver& coder) const {
     coder.encodeString("name", stringOrNone(name()));
-    // The icon is kept as PNG bytes.
-    std::optional<foundation::Data> png;
-    if (image()) {
-        if (auto bytes = draw::encodePNG(*image()))
-            png = foundation::Data(bytes.value().begin(), bytes.value().end());
-    }
-    coder.encodeData("image", png);
+    coder.encodeObject("image", m_image);
     foundation::ArchiveValue::List units;
     for (double unit : ratioUnitsArray())
         units.push_back(foundation::ArchiveValue::real(unit));
@@ -41,11 +44,7 @@ void MNTCanvasRatio::encodeWithCoder(foundation::KeyedArchiver& coder) const {
 
 void MNTCanvasRatio::initWithCoder(foundation::KeyedUnarchiver& coder) {
     setName(mntarchive::decodeString(coder, "name"));
-    // A broken icon is dropped; the ratio itself stays usable.
-    if (auto png = coder.decodeData("image")) {
-        if (auto decoded = draw::decodeImage(png->data(), png->size()))
-            setImage(decoded.value());
-    }
+    m_image = coder.decodeObjectOfClass<MNTArchivedImage>("image");
     std::vector<double> units;
     auto value = coder.decodeValue("ratioUnitsArray");
     if (!value.isNull()) {
