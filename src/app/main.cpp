@@ -2,10 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "draw/Font.hpp"
 #include "foundation/Dispatch.hpp"
 
 int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
+    // The app's font names resolve the same on every machine.
+    if (auto fonts = draw::loadAppFonts(); !fonts.ok())
+        std::fprintf(stderr, "Montaro: %s\n", fonts.error().description().c_str());
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
             std::puts("Montaro 0.1");

@@ -15,9 +15,14 @@ void MNTImageClip::setImage(draw::ImagePtr value) {
     m_image.set(value ? std::make_shared<const MNTArchivedImage>(std::move(value)) : nullptr);
 }
 
-draw::ImagePtr MNTImageClip::renderImage() const {
+imaging::ImagePtr MNTImageClip::renderImage() const {
     std::lock_guard lock(m_renderMutex);
     return m_renderImage;
+}
+
+draw::ImagePtr MNTImageClip::renderedPicture() const {
+    std::lock_guard lock(m_renderMutex);
+    return m_renderedPicture;
 }
 
 double MNTImageClip::renderScaleFactor(const foundation::Size& size, const foundation::Size& picture, double m) {
@@ -28,7 +33,7 @@ double MNTImageClip::renderScaleFactor(const foundation::Size& size, const found
     return std::ceil(scaled) / 1000;
 }
 
-draw::ImagePtr MNTImageClip::renderAsImageWithMultiplier(double multiplier) {
+imaging::ImagePtr MNTImageClip::renderAsImageWithMultiplier(double multiplier) {
     std::lock_guard lock(m_renderMutex);
     if (m_renderImage && m_renderMultiplier == multiplier)
         return m_renderImage;
@@ -42,7 +47,8 @@ draw::ImagePtr MNTImageClip::renderAsImageWithMultiplier(double multiplier) {
     if (!ctx)
         return nullptr;
     ctx->drawImage(*picture, foundation::Rect::make(0, 0, picture->pixelWidth() * f, picture->pixelHeight() * f));
-    m_renderImage = ctx->makeImage();
+    m_renderedPicture = ctx->makeImage();
+    m_renderImage = NRVImageRendering::filterImageFromImage(m_renderedPicture);
     m_renderMultiplier = multiplier;
     return m_renderImage;
 }
@@ -50,6 +56,7 @@ draw::ImagePtr MNTImageClip::renderAsImageWithMultiplier(double multiplier) {
 void MNTImageClip::clearRenderCache() {
     std::lock_guard lock(m_renderMutex);
     m_renderImage = nullptr;
+    m_renderedPicture = nullptr;
 }
 
 std::string MNTImageClip::description() const {

@@ -5,6 +5,7 @@
 
 #include "draw/Image.hpp"
 #include "foundation/Color.hpp"
+#include "imaging/Image.hpp"
 #include "model/MNTArchivedImage.hpp"
 #include "model/MNTElementClip.hpp"
 
@@ -21,12 +22,14 @@ public:
     void setColor(std::optional<foundation::Color> value) { m_color.set(value); }
     foundation::Size size() const { return m_size.get(); }
     void setSize(const foundation::Size& value) { m_size.set(value); }
-    draw::ImagePtr renderImage() const;
+    // The cached rendering as a filter-pipeline image, if any; renderedPicture() is its bitmap.
+    imaging::ImagePtr renderImage() const;
+    draw::ImagePtr renderedPicture() const;
 
     // The picture scaled so that its area is the size's area times the multiplier squared (the
     // factor rounded up to three decimals), upright. Cached until clearRenderCache() or until
     // asked with another multiplier. None without a picture or size. Safe from any thread.
-    draw::ImagePtr renderAsImageWithMultiplier(double multiplier);
+    imaging::ImagePtr renderAsImageWithMultiplier(double multiplier);
     void clearRenderCache();
     // The scale factor the rendering applies.
     static double renderScaleFactor(const foundation::Size& size, const foundation::Size& pictureSize, double multiplier);
@@ -45,6 +48,7 @@ private:
     MNTLocked<std::optional<foundation::Color>> m_color;
     MNTLocked<foundation::Size> m_size;
     mutable std::mutex m_renderMutex;
-    draw::ImagePtr m_renderImage;
+    draw::ImagePtr m_renderedPicture;
+    imaging::ImagePtr m_renderImage;
     double m_renderMultiplier { 0 };
 };

@@ -4,6 +4,7 @@
 #include "draw/Screen.hpp"
 #include "foundation/Format.hpp"
 #include "model/MNTArchiving.hpp"
+#include "model/NRVImageRendering.hpp"
 #include "model/NSAttributedStringExtras.hpp"
 
 MNTTextClip::MNTTextClip() {
@@ -19,12 +20,17 @@ draw::TextAttributes MNTTextClip::textAttributes() const {
     return a;
 }
 
-draw::ImagePtr MNTTextClip::renderImage() const {
+imaging::ImagePtr MNTTextClip::renderImage() const {
     std::lock_guard lock(m_renderMutex);
     return m_cache.image;
 }
 
-draw::ImagePtr MNTTextClip::renderAsImageWithMultiplier(double multiplier, bool withShadow) {
+draw::ImagePtr MNTTextClip::renderedPicture() const {
+    std::lock_guard lock(m_renderMutex);
+    return m_cache.picture;
+}
+
+imaging::ImagePtr MNTTextClip::renderAsImageWithMultiplier(double multiplier, bool withShadow) {
     std::lock_guard lock(m_renderMutex);
     if (m_cache.image && m_cache.multiplier == multiplier && m_cache.shadow == withShadow)
         return m_cache.image;
@@ -40,8 +46,12 @@ draw::ImagePtr MNTTextClip::renderAsImageWithMultiplier(double multiplier, bool 
     rq.screenScale = draw::mainScreenScale();
     MNTTextRendering result = MNTTextRenderer::render(rq);
     m_renderedSize.set(result.renderedSize);
-    m_cache = { result.image, multiplier, withShadow };
-    return result.image;
+    if (!result.image) {
+        m_cache = {};
+        return nullptr;
+    }
+    m_cache = { result.image, NRVImageRendering::filterImageFromImage(result.image), multiplier, withShadow };
+    return m_cache.image;
 }
 
 void MNTTextClip::clearRenderCache() {

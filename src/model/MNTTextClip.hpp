@@ -8,6 +8,7 @@
 #include "draw/Image.hpp"
 #include "draw/Text.hpp"
 #include "foundation/Color.hpp"
+#include "imaging/Image.hpp"
 #include "model/MNTElementClip.hpp"
 #include "model/MNTTextRenderer.hpp"
 
@@ -35,14 +36,15 @@ public:
     draw::TextAttributes textAttributes() const;
     // Stored but not read.
     void setTextAttributes(draw::TextAttributes value) { m_textAttributes.set(std::move(value)); }
-    // The cached rendering, if any.
-    draw::ImagePtr renderImage() const;
+    // The cached rendering as a filter-pipeline image, if any; renderedPicture() is its bitmap.
+    imaging::ImagePtr renderImage() const;
+    draw::ImagePtr renderedPicture() const;
     // Points of the last rendering.
     foundation::Size renderedSize() const { return m_renderedSize.get(); }
 
     // The rendering at a multiplier, with or without the glow; cached until clearRenderCache()
     // or until asked with another multiplier or shadow flag. Safe from any thread.
-    draw::ImagePtr renderAsImageWithMultiplier(double multiplier, bool withShadow);
+    imaging::ImagePtr renderAsImageWithMultiplier(double multiplier, bool withShadow);
     void clearRenderCache();
 
     // The text with its attributes; slab alignment: upper case, each line sized to the width.
@@ -62,7 +64,8 @@ public:
 
 private:
     struct Cache {
-        draw::ImagePtr image;
+        draw::ImagePtr picture;
+        imaging::ImagePtr image;
         double multiplier { 0 };
         bool shadow { false };
     };

@@ -1,6 +1,7 @@
 #include "model/NRVImageRendering.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "draw/Context.hpp"
 
@@ -66,6 +67,19 @@ ImagePtr NRVImageRendering::redrawUpright(const Image& image, int code) {
     bool turned = code == 2 || code == 3 || code == 6 || code == 7;
     ctx->drawBitmap(image, turned ? Rect::make(0, 0, h, w) : Rect::make(0, 0, w, h));
     return ctx->makeImage();
+}
+
+imaging::ImagePtr NRVImageRendering::filterImageFromImage(const ImagePtr& image) {
+    if (!image)
+        return imaging::Image::empty();
+    auto bitmap = imaging::Bitmap::create(image->pixelWidth(), image->pixelHeight());
+    if (!bitmap)
+        return imaging::Image::empty();
+    std::vector<uint8_t> rgba = image->rgbaBytes();
+    size_t rowBytes = size_t(image->pixelWidth()) * 4;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+        std::memcpy(bitmap->row(y), rgba.data() + rowBytes * y, rowBytes);
+    return imaging::Image::withBitmap(std::move(bitmap));
 }
 
 ImagePtr NRVImageRendering::nrv_fixOrientation(const ImagePtr& image) {

@@ -8,6 +8,7 @@
 #include "draw/Image.hpp"
 #include "foundation/Error.hpp"
 #include "foundation/Geometry.hpp"
+#include "imaging/Image.hpp"
 
 class NRVImageRendering {
 public:
@@ -22,6 +23,10 @@ public:
     // Decodes the data; code 0 returns it as decoded, any other code redraws it upright as if it
     // had that orientation. Broken or oversized data gives an error.
     static foundation::Result<draw::ImagePtr> nrv_createImageFromData(const std::string& data, int orientation);
+
+    // The stored pixels of a picture as a filter-pipeline image (extent in pixels, top row on top);
+    // the empty image for none.
+    static imaging::ImagePtr filterImageFromImage(const draw::ImagePtr& image);
 
     // The upright redrawing for a given orientation code (0 up ... 7 right mirrored).
     static draw::ImagePtr redrawUpright(const draw::Image& image, int orientation);

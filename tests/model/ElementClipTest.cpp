@@ -1,11 +1,14 @@
 // Element clips: animation limits, archived forms, renderings and their caches.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "draw/Context.hpp"
 #include "draw/Font.hpp"
 #include "draw/Screen.hpp"
+#include "imaging/Context.hpp"
 #include "model/MNTArchiving.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTTextClip.hpp"
@@ -172,8 +175,8 @@ TEST_F(ElementClips, TextRenderingHasTheSameSizeAfterReload) {
         ASSERT_TRUE(out);
         auto after = out->renderAsImageWithMultiplier(2, true);
         ASSERT_TRUE(after);
-        EXPECT_EQ(after->pixelWidth(), before->pixelWidth()) << alignment;
-        EXPECT_EQ(after->pixelHeight(), before->pixelHeight()) << alignment;
+        EXPECT_EQ(after->extent(), before->extent()) << alignment;
+        EXPECT_EQ(out->renderedPicture()->rgbaBytes(), in->renderedPicture()->rgbaBytes()) << alignment;
         EXPECT_EQ(out->renderedSize(), in->renderedSize());
     }
 }
@@ -204,15 +207,15 @@ TEST_F(ElementClips, TextRenderCacheIsKeyedByMultiplierAndShadow) {
     EXPECT_EQ(clip->renderAsImageWithMultiplier(1, false), first);
     auto shadowed = clip->renderAsImageWithMultiplier(1, true);
     EXPECT_NE(shadowed, first);
-    EXPECT_EQ(shadowed->pixelWidth(), first->pixelWidth() + 30);
+    EXPECT_EQ(shadowed->extent().width(), first->extent().width() + 30);
     auto doubled = clip->renderAsImageWithMultiplier(2, true);
-    EXPECT_GT(doubled->pixelWidth(), shadowed->pixelWidth());
+    EXPECT_GT(doubled->extent().width(), shadowed->extent().width());
     // A style change shows after the cache is dropped.
     clip->setText("Hello");
     EXPECT_EQ(clip->renderAsImageWithMultiplier(2, true), doubled);
     clip->clearRenderCache();
     EXPECT_EQ(clip->renderImage(), nullptr);
-    EXPECT_LT(clip->renderAsImageWithMultiplier(2, true)->pixelHeight(), doubled->pixelHeight());
+    EXPECT_LT(clip->renderAsImageWithMultiplier(2, true)->extent().height(), doubled->extent().height());
 }
 
 TEST_F(ElementClips, TextAttributesAreBuiltFromTheFields) {
@@ -262,7 +265,8 @@ TEST_F(ElementClips, ImageClipPictureSurvivesTheArchive) {
     auto before = in.renderAsImageWithMultiplier(1.5);
     auto after = out->renderAsImageWithMultiplier(1.5);
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(after->rgbaBytes(), before->rgbaBytes());
+    EXPECT_EQ(after->extent(), before->extent());
+    EXPECT_EQ(out->renderedPicture()->rgbaBytes(), in.renderedPicture()->rgbaBytes());
 }
 
 TEST_F(ElementClips, ImageClipWithoutPictureArchives) {
@@ -315,10 +319,44 @@ TEST_F(ElementClips, ImageRenderingScale) {
     clip.setSize({ 50, 25 });
     auto rendered = clip.renderAsImageWithMultiplier(1);
     ASSERT_TRUE(rendered);
-    EXPECT_EQ(rendered->pixelWidth(), 50);
-    EXPECT_EQ(rendered->pixelHeight(), 25);
+    EXPECT_EQ(rendered->extent(), foundation::Rect::make(0, 0, 50, 25));
     EXPECT_EQ(clip.renderAsImageWithMultiplier(1), rendered);
-    EXPECT_EQ(clip.renderAsImageWithMultiplier(2)->pixelWidth(), 100);
+    // The filter-pipeline image holds the scaled picture: red left half, half-transparent blue right.
+    imaging::Bitmap out;
+    out.width = 50;
+    out.height = 25;
+    out.rowBytes = 200;
+    out.data.resize(200 * 25);
+    ASSERT_TRUE(imaging::Context::create()->render(rendered, out).ok());
+    EXPECT_EQ(out.row(12)[4 * 10], 255);
+    EXPECT_EQ(out.row(12)[4 * 10 + 3], 255);
+    EXPECT_NEAR(out.row(12)[4 * 40 + 2], 128, 2);
+    EXPECT_NEAR(out.row(12)[4 * 40 + 3], 128, 2);
+    EXPECT_EQ(clip.renderAsImageWithMultiplier(2)->extent().width(), 100);
     clip.clearRenderCache();
     EXPECT_EQ(clip.renderImage(), nullptr);
+}
+
+TEST_F(ElementClips, RenderingFromSeveralThreads) {
+    // Compositor threads render while the main thread edits and drops caches.
+    std::vector<std::shared_ptr<MNTTextClip>> clips;
+    for (int i = 0; i < 4; ++i)
+        clips.push_back(textClip("Line " + std::to_string(i) + "\nsecond"));
+    std::vector<std::thread> threads;
+    std::atomic<int> rendered { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 5; ++k)
+                for (auto& clip : clips)
+                    if (clip->renderAsImageWithMultiplier(1 + (t % 2), k % 2 == 0))
+                        ++rendered;
+        });
+    for (int k = 0; k < 10; ++k)
+        for (auto& clip : clips) {
+            clip->setPosition({ double(k), double(k) });
+            clip->clearRenderCache();
+        }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(rendered.load(), 4 * 5 * 4);
 }
