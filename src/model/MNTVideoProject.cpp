@@ -1,0 +1,544 @@
+#include "model/MNTVideoProject.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "av/Asset.hpp"
+#include "av/Composition.hpp"
+#include "av/VideoComposition.hpp"
+#include "foundation/Dispatch.hpp"
+#include "foundation/Files.hpp"
+#include "foundation/Format.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTImageClip.hpp"
+#include "model/MNTMusicClip.hpp"
+#include "model/MNTOverlayClip.hpp"
+#include "model/MNTSoundClip.hpp"
+#include "model/MNTTextClip.hpp"
+#include "model/MNTTransition.hpp"
+#include "model/MNTTransitionClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoEffect.hpp"
+#include "model/MNTVideoEffectClip.hpp"
+#include "model/MNTVideoFilterClip.hpp"
+#include "model/MNTVoiceClip.hpp"
+#include "model/NRVUtilities.hpp"
+
+using foundation::Error;
+using foundation::Time;
+using foundation::TimeRange;
+
+namespace {
+
+std::mutex g_engineMutex;
+MNTProjectEngine g_engine;
+
+template <class T>
+bool removeFrom(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& clip) {
+    auto it = std::find(list.begin(), list.end(), clip);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+void deleteMediaOf(const MNTClip& clip) {
+    if (auto path = MNTConstants::getAssetPathWithProjectID(clip.projectID(), clip))
+        NRVFileUtils::nrv_deleteFileWithPath(*path);
+}
+
+}  // namespace
+
+// ---- Engine hooks ---------------------------------------------------------------------------
+
+void MNTVideoProject::setEngine(MNTProjectEngine engine) {
+    std::lock_guard lock(g_engineMutex);
+    g_engine = std::move(engine);
+}
+
+MNTProjectEngine MNTVideoProject::engine() {
+    std::lock_guard lock(g_engineMutex);
+    return g_engine;
+}
+
+// ---- Creation -------------------------------------------------------------------------------
+
+std::shared_ptr<MNTVideoProject> MNTVideoProject::initWithVideoID(const std::string& projectID, const std::shared_ptr<MNTCanvasRatio>& ratio) {
+    auto project = std::shared_ptr<MNTVideoProject>(new MNTVideoProject());
+    project->setCanvasRatio(ratio);
+    project->setRenderMode(0);
+    project->setProjectID(projectID);
+    {
+        std::unique_lock lock(project->m_lock);
+        project->m_hasInterleaved = true;
+    }
+    project->setFps(30);
+    project->setAskToAdjustOtherVideoClipsDuration(true);
+    project->setAskToAdjustOtherVideoClipsVolume(true);
+    project->setSilentAudioAsset(makeSilentAudioAsset());
+    return project;
+}
+
+MNTVideoProject::~MNTVideoProject() = default;
+
+std::shared_ptr<av::Asset> MNTVideoProject::makeSilentAudioAsset() {
+    auto asset = av::URLAsset::make(foundation::paths::resourcePath("silent.mp3"));
+    asset->loadValuesAsynchronously({ "tracks" }, [] {});
+    return asset;
+}
+
+std::shared_ptr<MNTVideoProject> MNTVideoProject::self() {
+    return std::static_pointer_cast<MNTVideoProject>(shared_from_this());
+}
+
+// ---- Fields ---------------------------------------------------------------------------------
+
+void MNTVideoProject::setRenderMode(int32_t mode) {
+    m_renderMode.set(mode);
+    if (auto vc = videoComposition())
+        vc->setRenderSize(renderResolution());
+}
+
+foundation::Size MNTVideoProject::renderResolution() const {
+    if (renderMode() != 0)
+        return m_renderResolution.get();
+    auto sizes = MNTConstants::getOutputResolutions();
+    auto ratio = canvasRatio();
+    return MNTConstants::getActualRenderResolutionWithResolution(sizes[1], ratio ? ratio->ratioUnitsArray() : std::vector<double> {});
+}
+
+void MNTVideoProject::setVideoComposition(std::shared_ptr<av::VideoComposition> v) { m_videoComposition.set(std::move(v)); }
+
+// ---- Lists ----------------------------------------------------------------------------------
+
+#define MNT_LIST_ACCESSORS(Type, getter, Setter, member)               \
+    std::vector<std::shared_ptr<Type>> MNTVideoProject::getter() const { \
+        std::shared_lock lock(m_lock);                                 \
+        return member;                                                 \
+    }                                                                  \
+    void MNTVideoProject::Setter(std::vector<std::shared_ptr<Type>> clips) { \
+        std::unique_lock lock(m_lock);                                 \
+        member = std::move(clips);                                     \
+    }
+
+std::vector<std::shared_ptr<MNTVideoClip>> MNTVideoProject::videoClips() const {
+    std::shared_lock lock(m_lock);
+    return m_videoClips;
+}
+
+// A new main track makes the interleaved list stale: the next operation that needs it rebuilds it.
+void MNTVideoProject::setVideoClips(std::vector<std::shared_ptr<MNTVideoClip>> clips) {
+    std::unique_lock lock(m_lock);
+    m_videoClips = std::move(clips);
+    m_hasInterleaved = false;
+    m_videoAndTransitionClips.clear();
+}
+
+MNT_LIST_ACCESSORS(MNTSoundClip, soundFXClips, setSoundFXClips, m_soundFXClips)
+MNT_LIST_ACCESSORS(MNTMusicClip, musicClips, setMusicClips, m_musicClips)
+MNT_LIST_ACCESSORS(MNTVoiceClip, voiceClips, setVoiceClips, m_voiceClips)
+MNT_LIST_ACCESSORS(MNTVideoEffectClip, videoFXclips, setVideoFXclips, m_videoFXclips)
+MNT_LIST_ACCESSORS(MNTTextClip, textClips, setTextClips, m_textClips)
+MNT_LIST_ACCESSORS(MNTImageClip, imageClips, setImageClips, m_imageClips)
+#undef MNT_LIST_ACCESSORS
+
+MNTVideoProject::Transitions MNTVideoProject::transitionClips() const {
+    std::shared_lock lock(m_lock);
+    return m_transitionClips;
+}
+
+void MNTVideoProject::setTransitionClips(Transitions transitions) {
+    std::unique_lock lock(m_lock);
+    m_transitionClips = std::move(transitions);
+    m_hasInterleaved = false;
+    m_videoAndTransitionClips.clear();
+}
+
+std::vector<std::shared_ptr<MNTClip>> MNTVideoProject::videoAndTransitionClips() const {
+    std::shared_lock lock(m_lock);
+    return m_videoAndTransitionClips;
+}
+
+bool MNTVideoProject::hasVideoAndTransitionClips() const {
+    std::shared_lock lock(m_lock);
+    return m_hasInterleaved;
+}
+
+std::vector<std::shared_ptr<MNTClip>> MNTVideoProject::overlaidClips() const {
+    std::shared_lock lock(m_lock);
+    std::vector<std::shared_ptr<MNTClip>> all;
+    all.insert(all.end(), m_soundFXClips.begin(), m_soundFXClips.end());
+    all.insert(all.end(), m_musicClips.begin(), m_musicClips.end());
+    all.insert(all.end(), m_voiceClips.begin(), m_voiceClips.end());
+    all.insert(all.end(), m_videoFXclips.begin(), m_videoFXclips.end());
+    all.insert(all.end(), m_textClips.begin(), m_textClips.end());
+    all.insert(all.end(), m_imageClips.begin(), m_imageClips.end());
+    return all;
+}
+
+void MNTVideoProject::setVideoClipsByID(std::map<std::string, std::shared_ptr<MNTVideoClip>> byID) {
+    std::unique_lock lock(m_lock);
+    m_videoClipsByID = std::move(byID);
+}
+
+// ---- Derived values and lookups -------------------------------------------------------------
+
+Time MNTVideoProject::duration() const {
+    std::shared_lock lock(m_lock);
+    if (m_videoClips.empty())
+        return Time::zero();
+    return m_videoClips.back()->endTime();
+}
+
+int MNTVideoProject::videoClipCount() const {
+    std::shared_lock lock(m_lock);
+    return static_cast<int>(m_videoClips.size());
+}
+
+std::shared_ptr<MNTVideoClip> MNTVideoProject::getVideoClipWithClipID(const std::string& clipID) const {
+    std::shared_lock lock(m_lock);
+    auto it = m_videoClipsByID.find(clipID);
+    return it == m_videoClipsByID.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<MNTVideoClip> MNTVideoProject::getVideoClipAtTime(const Time& t) const {
+    for (auto& clip : videoClips()) {
+        if (clip->startTime() <= t && t < clip->endTime())
+            return clip;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MNTTransitionClip> MNTVideoProject::getTransitionClipAtTime(const Time& t) const {
+    auto transitions = transitionClips();
+    std::vector<std::string> keys;
+    for (auto& [k, v] : transitions)
+        keys.push_back(k);
+    for (int k : sortStringNumbersOfArray(keys)) {
+        auto& tr = transitions[foundation::format("%d", k)];
+        if (tr && tr->startTime() <= t && t < tr->startTime() + tr->duration())
+            return tr;
+    }
+    return nullptr;
+}
+
+std::string MNTVideoProject::description() const {
+    auto comp = composition();
+    double compositionSeconds = comp ? comp->duration().seconds() : std::numeric_limits<double>::quiet_NaN();
+    return foundation::format("Duration:%f\nCompositionDuration:%f", duration().seconds(), compositionSeconds);
+}
+
+// ---- Adding a clip --------------------------------------------------------------------------
+
+void MNTVideoProject::addClip(const std::shared_ptr<MNTClip>& clip, int32_t operation, MNTErrorCompletion completion) {
+    auto finish = [completion](std::optional<Error> error) {
+        foundation::dispatch::asyncMain([completion, error] {
+            if (completion)
+                completion(error);
+        });
+    };
+    if (!clip) {
+        finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
+        return;
+    }
+    if (auto text = std::dynamic_pointer_cast<MNTTextClip>(clip)) {
+        {
+            std::unique_lock lock(m_lock);
+            m_textClips.push_back(text);
+        }
+        finish(std::nullopt);
+        return;
+    }
+    if (auto image = std::dynamic_pointer_cast<MNTImageClip>(clip)) {
+        {
+            std::unique_lock lock(m_lock);
+            m_imageClips.push_back(image);
+        }
+        finish(std::nullopt);
+        return;
+    }
+    auto asset = std::dynamic_pointer_cast<MNTAssetClip>(clip);
+    int32_t type = clip->type();
+    bool knownType = asset && (type == MNTClipTypeVideo || type == MNTClipTypeVideoEffect || type == MNTClipTypeSound
+                               || type == MNTClipTypeMusic || type == MNTClipTypeVoice);
+    if (type == MNTClipTypeVideoEffect && !std::dynamic_pointer_cast<MNTVideoEffectClip>(clip))
+        knownType = false;
+    bool moves = operation == MNTAddClipOperationAppendMove || (operation >= MNTAddClipOperationSplit && operation <= MNTAddClipOperationReverse);
+    bool copies = operation == MNTAddClipOperationAppendCopy || operation == MNTAddClipOperationInsertAfter;
+    if (!moves && !copies) {
+        finish(MNTConstants::createErrorWithText("Invalid MNTAddClipOperation Type!"));
+        return;
+    }
+    if (!knownType) {
+        finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
+        return;
+    }
+
+    std::string source = asset->assetURLString();
+    auto destinationPath = MNTConstants::getAssetPathWithProjectID(clip->projectID(), *clip);
+    if (!destinationPath) {
+        finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
+        return;
+    }
+    std::string destination = *destinationPath;
+    (void)foundation::files::createDirectory(foundation::files::parentPath(destination));
+
+    if (moves) {
+        if (foundation::files::exists(source) && source != destination) {
+            auto moved = foundation::files::moveItem(source, destination);
+            if (!moved) {
+                NRVFileUtils::nrv_deleteFileWithPath(source);
+                NRVFileUtils::nrv_deleteFileWithPath(destination);
+                finish(moved.error());
+                return;
+            }
+        }
+    } else if (source != destination) {
+        auto copied = foundation::files::copyItem(source, destination);
+        if (!copied) {
+            NRVFileUtils::nrv_deleteFileWithPath(destination);
+            const Error& e = copied.error();
+            bool lowDisk = e.underlying && e.underlying->domain == foundation::kPOSIXErrorDomain
+                && (e.underlying->code == 28 || e.underlying->code == 34);
+            if (lowDisk)
+                finish(MNTConstants::createErrorWithText("You’re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing"));
+            else
+                finish(e);
+            return;
+        }
+    }
+
+    auto effect = std::dynamic_pointer_cast<MNTVideoEffectClip>(clip);
+    std::optional<std::string> maskDestination;
+    if (effect && effect->videoEffect() && effect->videoEffect()->blendMode() == 5) {
+        maskDestination = foundation::format("%s/%s_Mask.mov", MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()).c_str(), clip->clipID().c_str());
+        auto copied = foundation::files::copyItem(effect->maskAssetURLString(), *maskDestination);
+        if (!copied) {
+            NRVFileUtils::nrv_deleteFileWithPath(destination);
+            if (operation == MNTAddClipOperationAppendMove)
+                NRVFileUtils::nrv_deleteFileWithPath(source);
+            finish(copied.error());
+            return;
+        }
+    }
+
+    asset->setAssetURLString(destination);
+    if (maskDestination)
+        effect->setMaskAssetURLString(*maskDestination);
+
+    auto project = self();
+    asset->prepareAssetWithCompletionBlock([project, clip, asset, type, operation, source, destination, copies, completion, finish](const std::optional<Error>& error) {
+        switch (type) {
+        case MNTClipTypeSound: {
+            std::unique_lock lock(project->m_lock);
+            project->m_soundFXClips.push_back(std::static_pointer_cast<MNTSoundClip>(clip));
+            break;
+        }
+        case MNTClipTypeMusic: {
+            std::unique_lock lock(project->m_lock);
+            project->m_musicClips.push_back(std::static_pointer_cast<MNTMusicClip>(clip));
+            break;
+        }
+        case MNTClipTypeVoice: {
+            std::unique_lock lock(project->m_lock);
+            project->m_voiceClips.push_back(std::static_pointer_cast<MNTVoiceClip>(clip));
+            break;
+        }
+        case MNTClipTypeVideoEffect: {
+            auto fx = std::static_pointer_cast<MNTVideoEffectClip>(clip);
+            {
+                std::unique_lock lock(project->m_lock);
+                project->m_videoFXclips.push_back(fx);
+            }
+            project->adjustPositionAndSizeOfClip(fx, fx->contentMode());
+            break;
+        }
+        case MNTClipTypeVideo:
+            if (error) {
+                // A copied file that never became a clip is not left behind.
+                if (copies)
+                    NRVFileUtils::nrv_deleteFileWithPath(destination);
+                finish(error);
+                return;
+            }
+            project->placeVideoClip(std::static_pointer_cast<MNTVideoClip>(clip), operation, source);
+            break;
+        default:
+            finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
+            return;
+        }
+        project->rebuildComposition(completion);
+    });
+}
+
+void MNTVideoProject::placeVideoClip(const std::shared_ptr<MNTVideoClip>& clip, int32_t operation, const std::string& sourcePath) {
+    const Time oneSecond = Time::make(600, 600);
+    switch (operation) {
+    case MNTAddClipOperationAppendMove:
+    case MNTAddClipOperationAppendCopy:
+        if (clip->isCreatedFromImage())
+            clip->setTrimTimeRange(TimeRange::make(Time::make(0, 600), oneSecond));
+        {
+            std::unique_lock lock(m_lock);
+            m_videoClips.push_back(clip);
+            rebuildInterleavedLocked();
+        }
+        // A copied source stays where it was; a moved one is already gone.
+        if (operation == MNTAddClipOperationAppendMove && sourcePath != clip->assetURLString())
+            NRVFileUtils::nrv_deleteFileWithPath(sourcePath);
+        adjustPositionAndSizeOfClip(clip, 1);
+        break;
+    case MNTAddClipOperationInsertAfter: {
+        auto clips = videoClips();
+        int found = -1;
+        for (size_t i = 0; i < clips.size(); ++i) {
+            if (clips[i]->endTime() == clip->startTime()) {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+        if (found >= 0 && found + 1 < static_cast<int>(clips.size())) {
+            shiftForwardNonVideoClipsFromTime(clip->startTime(), clip->duration());
+            {
+                std::unique_lock lock(m_lock);
+                m_videoClips.insert(m_videoClips.begin() + found + 1, clip);
+            }
+            shiftTransactionsFromIndex(found + 1);
+        } else {
+            std::unique_lock lock(m_lock);
+            std::string oldKey = foundation::format("%d", static_cast<int>(m_videoClips.size()) - 1);
+            m_videoClips.push_back(clip);
+            auto it = m_transitionClips.find(oldKey);
+            if (it != m_transitionClips.end()) {
+                auto tr = it->second;
+                m_transitionClips.erase(it);
+                m_transitionClips[foundation::format("%d", static_cast<int>(m_videoClips.size()) - 1)] = tr;
+            }
+        }
+        std::unique_lock lock(m_lock);
+        rebuildInterleavedLocked();
+        break;
+    }
+    default: {
+        {
+            std::unique_lock lock(m_lock);
+            auto it = std::find_if(m_videoClips.begin(), m_videoClips.end(), [&](const auto& c) { return c->startTime() == clip->startTime(); });
+            m_videoClips.insert(it, clip);
+            rebuildInterleavedLocked();
+        }
+        if (sourcePath != clip->assetURLString())
+            NRVFileUtils::nrv_deleteFileWithPath(sourcePath);
+        break;
+    }
+    }
+}
+
+void MNTVideoProject::rebuildComposition(MNTErrorCompletion completion) {
+    auto eng = engine();
+    if (!eng.createClipsComposition) {
+        Error e = MNTConstants::createErrorWithText("Creating composition could not be completed");
+        foundation::dispatch::asyncMain([completion, e] {
+            if (completion)
+                completion(e);
+        });
+        return;
+    }
+    eng.createClipsComposition(self(), std::move(completion));
+}
+
+// ---- Maintenance steps ----------------------------------------------------------------------
+
+std::vector<int> MNTVideoProject::sortStringNumbersOfArray(const std::vector<std::string>& keys) {
+    std::vector<int> numbers;
+    numbers.reserve(keys.size());
+    for (auto& k : keys)
+        numbers.push_back(std::atoi(k.c_str()));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::vector<std::string> MNTVideoProject::sortKeysByIntValue(const std::map<std::string, int>& dictionary) {
+    std::vector<std::pair<std::string, int>> items(dictionary.begin(), dictionary.end());
+    std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    std::vector<std::string> keys;
+    for (auto& [k, v] : items)
+        keys.push_back(k);
+    return keys;
+}
+
+void MNTVideoProject::rebuildVideoAndTransitionClipsArray() {
+    std::unique_lock lock(m_lock);
+    rebuildInterleavedLocked();
+}
+
+void MNTVideoProject::rebuildInterleavedLocked() {
+    m_videoAndTransitionClips.assign(m_videoClips.begin(), m_videoClips.end());
+    m_hasInterleaved = true;
+    std::vector<std::string> keys;
+    for (auto& [k, v] : m_transitionClips)
+        keys.push_back(k);
+    auto sorted = sortStringNumbersOfArray(keys);
+    for (size_t n = 0; n < sorted.size(); ++n) {
+        auto it = m_transitionClips.find(foundation::format("%d", sorted[n]));
+        if (it == m_transitionClips.end())
+            continue;
+        long position = static_cast<long>(sorted[n]) + 1 + static_cast<long>(n);
+        position = std::clamp(position, 0L, static_cast<long>(m_videoAndTransitionClips.size()));
+        m_videoAndTransitionClips.insert(m_videoAndTransitionClips.begin() + position, it->second);
+    }
+}
+
+void MNTVideoProject::shiftTransactionsFromIndex(int32_t index) {
+    std::unique_lock lock(m_lock);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : m_transitionClips)
+        keys.push_back(k);
+    auto sorted = sortStringNumbersOfArray(keys);
+    auto first = std::find_if(sorted.begin(), sorted.end(), [&](int k) { return k >= index - 1; });
+    if (first == sorted.end())
+        return;
+    for (auto it = sorted.end(); it != first;) {
+        --it;
+        std::string from = foundation::format("%d", *it);
+        auto tr = m_transitionClips[from];
+        m_transitionClips.erase(from);
+        m_transitionClips[foundation::format("%d", *it + 1)] = tr;
+    }
+}
+
+void MNTVideoProject::shiftNonVideoClips(const Time& t, const Time& amount, bool forward) {
+    for (auto& clip : overlaidClips()) {
+        if (clip->startTime() >= t)
+            clip->setStartTime(forward ? clip->startTime() + amount : clip->startTime() - amount);
+    }
+}
+
+void MNTVideoProject::shiftForwardNonVideoClipsFromTime(const Time& t, const Time& amount) { shiftNonVideoClips(t, amount, true); }
+void MNTVideoProject::shiftBackwardNonVideoClipsFromTime(const Time& t, const Time& amount) { shiftNonVideoClips(t, amount, false); }
+
+void MNTVideoProject::adjustPositionAndSizeOfClip(const std::shared_ptr<MNTVideoClip>& clip, int32_t contentMode) {
+    if (!clip)
+        return;
+    foundation::Size p = videoPlayerSize();
+    foundation::Size r = clip->resolution();
+    foundation::Size crop;
+    if (contentMode == 2) {
+        if (r.width <= 0 || r.height <= 0)
+            return;
+        double s = std::min(p.width / r.width, p.height / r.height);
+        crop = { r.width * s, r.height * s };
+    } else if (contentMode == 1) {
+        if (r.width <= 0 || r.height <= 0)
+            return;
+        if (p.width > p.height || (p.width == p.height && r.width <= r.height))
+            crop = { p.width, p.width * r.height / r.width };
+        else
+            crop = { p.height * r.width / r.height, p.height };
+    } else {
+        return;
+    }
+    clip->setCropSize(crop);
+    clip->setCropPosition({ (p.width - crop.width) / 2, (p.height - crop.height) / 2 });
+}
