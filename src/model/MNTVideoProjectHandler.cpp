@@ -50,6 +50,10 @@ struct SaveQueue {
         }
         job();
     }
+    bool idle() {
+        std::lock_guard lock(mutex);
+        return !running && waiting.empty();
+    }
     // Called on main when a save has delivered its completion.
     void finished() {
         std::function<void()> next;
@@ -125,6 +129,10 @@ std::string MNTVideoProjectHandler::makeProjectID() {
     localtime_r(&now, &local);
     return foundation::format("%04d%02d%02d%02d%02d%02d-%s", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                               local.tm_min, local.tm_sec, foundation::globallyUniqueString().c_str());
+}
+
+bool MNTVideoProjectHandler::waitUntilSavesFinish(double timeoutSeconds) {
+    return dispatch::runMainLoopUntil([] { return saveQueue().idle(); }, timeoutSeconds);
 }
 
 void MNTVideoProjectHandler::setFailWritesForTesting(bool fail) { g_failWrites = fail; }

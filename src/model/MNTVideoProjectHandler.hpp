@@ -41,6 +41,9 @@ public:
     // Synchronous; the list is none when the folder holds no entries.
     static void getProjectsWithCompletionBlock(const std::function<void(std::optional<std::vector<std::shared_ptr<MNTVideoProject>>>, std::optional<foundation::Error>)>& completion);
     static std::string getTemporaryImageVideoFilePath();
+    // Pumps the main loop until every save asked for so far has written and completed (the app
+    // calls it before it quits, so that no save is cut off). False on time-out.
+    static bool waitUntilSavesFinish(double timeoutSeconds);
 
     // The file of a project: "<projects>/<id>/project.MNT".
     static std::string projectFilePath(const std::string& projectID);

@@ -13,6 +13,7 @@
 #include "model/MNTTransitionClip.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 
 namespace projecttest {
 
@@ -60,7 +61,11 @@ struct RecordingEngine {
         engine.removeOverlayClips = [](const std::shared_ptr<MNTVideoProject>& project) { project->setOverlayClip(nullptr); };
         MNTVideoProject::setEngine(engine);
     }
-    ~RecordingEngine() { MNTVideoProject::setEngine({}); }
+    ~RecordingEngine() {
+        // Saves started by the operations finish before the next test changes the data folder.
+        EXPECT_TRUE(MNTVideoProjectHandler::waitUntilSavesFinish(10));
+        MNTVideoProject::setEngine({});
+    }
     int count() const { return builds->load(); }
 };
 
