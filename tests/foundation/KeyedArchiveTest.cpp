@@ -486,3 +486,27 @@ TEST_F(KeyedArchiveTest, MalformedUTF8IsReplacedSoTheArchiveReadsBackAsWritten) 
     EXPECT_EQ(d.value()->name, "ok \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD end \xF0\x9F\x98\x80");
     EXPECT_EQ(archive(*d.value()), archive(*s));
 }
+
+TEST_F(KeyedArchiveTest, TemporaryObjectsAreNeverMistakenForEachOther) {
+    // Each nested object is made on the fly and dropped by the caller right after encoding.
+    Raw raw;
+    raw.name = "TestSample";
+    raw.write = [](KeyedArchiver& c) {
+        for (int i = 0; i < 20; ++i) {
+            auto child = std::make_shared<Sample>();
+            child->count = i;
+            c.encodeObject("child" + std::to_string(i), child);
+        }
+    };
+    registerArchivableClass("TestManyChildren", [](KeyedUnarchiver& c) -> ArchivablePtr {
+        for (int i = 0; i < 20; ++i) {
+            auto child = c.decodeObjectOfClass<Sample>("child" + std::to_string(i));
+            if (!child || child->count != i)
+                return nullptr;
+        }
+        return std::make_shared<Sample>();
+    });
+    raw.name = "TestManyChildren";
+    auto d = KeyedUnarchiver::unarchiveObject(archive(raw));
+    EXPECT_TRUE(d.ok()) << d.error().description();
+}

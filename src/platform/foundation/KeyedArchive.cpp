@@ -166,6 +166,9 @@ bool ArchiveValue::operator==(const ArchiveValue& other) const {
 struct KeyedArchiver::Impl {
     std::vector<PlistOwner> objects;             // "$objects", index 0 is "$null"
     std::unordered_map<const void*, uint64_t> objectIds;
+    // Objects are known by address, so every object written is kept alive until the archive is
+    // done: a temporary freed mid-archive must not lend its address to a later one.
+    std::vector<ArchivablePtr> keepAlive;
     std::set<const void*> inProgress;
     std::map<std::string, uint64_t> stringIds;
     std::map<std::pair<int, uint64_t>, uint64_t> numberIds;  // (kind, bits)
@@ -313,7 +316,11 @@ uint64_t writeReferenced(KeyedArchiver& archiver, KeyedArchiver::Impl& impl, con
         impl.finish(dict, kColorClass, { kColorClass });
         return id;
     }
-    case Kind::Object: return writeObject(archiver, impl, *value.objectValue());
+    case Kind::Object: {
+        ArchivablePtr object = value.objectValue();
+        impl.keepAlive.push_back(object);
+        return writeObject(archiver, impl, *object);
+    }
     case Kind::List: {
         if (impl.depth >= kMaxArchiveDepth) {
             impl.fail("lists are nested too deeply");
