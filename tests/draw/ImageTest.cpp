@@ -4,6 +4,7 @@
 
 #include "draw/Context.hpp"
 #include "draw/Image.hpp"
+#include "draw/Screen.hpp"
 
 using namespace draw;
 using foundation::Rect;
@@ -193,4 +194,13 @@ TEST(Image, HugeDimensionsAreRefusedBeforeAllocation) {
 
 TEST(Image, MissingFileIsAnError) {
     EXPECT_FALSE(loadImageFile("/nonexistent/picture.png").ok());
+}
+
+TEST(Screen, ScaleIsASettingThatCanBeOverridden) {
+    EXPECT_GT(mainScreenScale(), 0);
+    setMainScreenScale(3);
+    EXPECT_EQ(mainScreenScale(), 3);
+    setMainScreenScale(-1);
+    EXPECT_EQ(mainScreenScale(), 3);
+    setMainScreenScale(kDefaultScreenScale);
 }
