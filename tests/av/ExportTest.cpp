@@ -9,6 +9,7 @@
 #include "av/ExportSession.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/Settings.hpp"
 
 using namespace av;
 using foundation::Time;
@@ -322,4 +323,21 @@ TEST(AudioMixer, SampleExactLengthAndVolume) {
     EXPECT_GT(rms(4800, 43200), 0.05);      // audible before 1 s
     EXPECT_LT(rms(52800, 91200), 1e-6);     // volume 0 after 1 s
     EXPECT_LT(rms(100000, 112000), 1e-6);   // after the track's end: silence
+}
+
+TEST(Export, HighestQualityPresetComesFromSettings) {
+    testsupport::TempDir dir;
+    std::string file = dir.file("settings.json");
+    ASSERT_TRUE(files::writeFileAtomically(file, std::string(R"({"export": {"highestQuality": {"crf": 23, "x264Preset": "rm -rf"}}})")));
+    const char* old = getenv("MONTARO_SETTINGS_FILE");
+    std::string saved = old ? old : "";
+    setenv("MONTARO_SETTINGS_FILE", file.c_str(), 1);
+    foundation::Settings::shared().reload();
+    auto s = highestQualityEncoderSettings();
+    EXPECT_EQ(s.crf, 23);
+    EXPECT_EQ(s.x264Preset, "veryfast");  // not a preset name: the default stays
+    EXPECT_EQ(s.audioBitRate, 192000);
+    setenv("MONTARO_SETTINGS_FILE", saved.c_str(), 1);
+    foundation::Settings::shared().reload();
+    EXPECT_EQ(highestQualityEncoderSettings().crf, 18);
 }

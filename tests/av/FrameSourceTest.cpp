@@ -145,10 +145,12 @@ TEST(ImageGenerator, FailsOnMovieWithoutVideoAndOnBadTime) {
     ASSERT_TRUE(fixtures::makeNumberedMovie(movie, 30, 1, false));
     auto g2 = ImageGenerator::make(URLAsset::make(movie));
     EXPECT_FALSE(g2->copyImage(Time::invalid()).ok());
-    // At and after the end: the last frame.
-    auto last = g2->copyImage(Time::make(5, 1));
+    // At and after the end: the last frame, with its own time.
+    Time actual;
+    auto last = g2->copyImage(Time::make(5, 1), &actual);
     ASSERT_TRUE(last.ok());
     EXPECT_EQ(fixtures::frameNumber(*last.value()), 29);
+    EXPECT_EQ(actual, Time::make(29, 30));
 }
 
 TEST(AssetReader, ReadsFramesAndPcmOfARange) {

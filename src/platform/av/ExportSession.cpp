@@ -8,6 +8,7 @@
 #include "av/FrameSource.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/Settings.hpp"
 
 namespace av {
 
@@ -15,17 +16,41 @@ using foundation::compare;
 
 namespace {
 std::mutex g_settingsLock;
-EncoderSettings g_highest;
+std::optional<EncoderSettings> g_override;
+
+bool isX264Preset(const std::string& name) {
+    static const char* const presets[] = { "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow", "placebo" };
+    for (auto* p : presets)
+        if (name == p)
+            return true;
+    return false;
+}
 }  // namespace
 
 EncoderSettings highestQualityEncoderSettings() {
-    std::lock_guard lock(g_settingsLock);
-    return g_highest;
+    {
+        std::lock_guard lock(g_settingsLock);
+        if (g_override)
+            return *g_override;
+    }
+    // From the settings file; out-of-range values keep the defaults.
+    EncoderSettings s;
+    auto& settings = foundation::Settings::shared();
+    int64_t crf = settings.integerValue("export.highestQuality.crf", s.crf);
+    if (crf >= 0 && crf <= 51)
+        s.crf = static_cast<int>(crf);
+    std::string preset = settings.stringValue("export.highestQuality.x264Preset", s.x264Preset);
+    if (isX264Preset(preset))
+        s.x264Preset = preset;
+    int64_t bitRate = settings.integerValue("export.highestQuality.audioBitRate", s.audioBitRate);
+    if (bitRate >= 32000 && bitRate <= 512000)
+        s.audioBitRate = static_cast<int>(bitRate);
+    return s;
 }
 
 void setHighestQualityEncoderSettings(const EncoderSettings& s) {
     std::lock_guard lock(g_settingsLock);
-    g_highest = s;
+    g_override = s;
 }
 
 std::vector<std::string> ExportSession::allExportPresets() { return { kExportPresetHighestQuality }; }
@@ -120,6 +145,12 @@ Error cancelledError() { return makeAVError(kAVErrorOperationCancelled, "The exp
 void ExportSession::run() {
     auto started = std::chrono::steady_clock::now();
     m_status = ExportStatus::Exporting;
+    if (auto url = std::dynamic_pointer_cast<URLAsset>(m_asset)) {
+        if (auto e = url->loadError()) {
+            finish(ExportStatus::Failed, *e);
+            return;
+        }
+    }
     auto comp = compositionForAsset(m_asset);
     Time duration = comp->duration();
     TimeRange full = TimeRange::make(Time::zero(), duration);

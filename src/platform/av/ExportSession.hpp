@@ -22,7 +22,6 @@
 namespace av {
 
 inline constexpr const char* kExportPresetHighestQuality = "HighestQuality";
-inline constexpr const char* kExportPresetPassthrough = "Passthrough";
 
 enum class FileType { QuickTimeMovie, MPEG4 };
 
@@ -36,8 +35,8 @@ struct EncoderSettings {
     int threads { 0 };  // 0 = automatic
 };
 
-// The settings of the highest-quality preset, process-wide (the app loads them from its settings;
-// the defaults are CRF 18, preset veryfast, AAC 192 kb/s).
+// The settings of the highest-quality preset: from the settings file ("export.highestQuality.crf",
+// ".x264Preset", ".audioBitRate"; defaults CRF 18, veryfast, AAC 192 kb/s) unless set here.
 EncoderSettings highestQualityEncoderSettings();
 void setHighestQualityEncoderSettings(const EncoderSettings& settings);
 

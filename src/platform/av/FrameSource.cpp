@@ -110,6 +110,7 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
     for (auto& track : tracks) {
         auto seg = track->segmentForTrackTime(t);
         PixelBufferPtr frame;
+        Time frameTime = Time::invalid();
         if (seg && !seg->empty && seg->sourceTrack && !seg->sourceTrack->source().path.empty()) {
             const TrackSource& source = seg->sourceTrack->source();
             auto& state = m.tracks[track->trackID()];
@@ -123,8 +124,10 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
             if (!decoded)
                 return decoded.error();
             frame = decoded->buffer;
+            frameTime = decoded->time;
         }
         set.frames.emplace_back(track->trackID(), std::move(frame));
+        set.frameTimes.push_back(frameTime);
     }
     return set;
 }
@@ -155,8 +158,9 @@ void CompositionFrameSource::cancelAll() {
     m_impl->compositor->cancelAllPendingVideoCompositionRequests();
 }
 
-Result<PixelBufferPtr> CompositionFrameSource::frameAtTime(const Time& t) {
-    auto set = MNT_TRY(sourceFrames(t));
+Result<PixelBufferPtr> CompositionFrameSource::frameAtTime(const Time& t) { return composeAndWait(MNT_TRY(sourceFrames(t))); }
+
+Result<PixelBufferPtr> CompositionFrameSource::composeAndWait(SourceFrameSet set) {
     std::mutex mu;
     std::condition_variable cv;
     bool done = false;

@@ -22,6 +22,7 @@ struct SourceFrameSet {
     Time time;
     InstructionPtr instruction;
     std::vector<std::pair<int32_t, PixelBufferPtr>> frames;  // trackID -> frame (null when none)
+    std::vector<Time> frameTimes;                             // each frame's own source time
 };
 
 class CompositionFrameSource {
@@ -44,6 +45,8 @@ public:
     // Makes a request for the set and hands it to the compositor; completion runs once on the
     // thread that finishes the request. Thread-safe (several in flight).
     void compose(SourceFrameSet set, AsynchronousVideoCompositionRequest::Completion completion);
+    // compose(), waiting for the compositor.
+    foundation::Result<PixelBufferPtr> composeAndWait(SourceFrameSet set);
     // Both steps, waiting for the compositor: the composed frame at t.
     foundation::Result<PixelBufferPtr> frameAtTime(const Time& t);
 

@@ -72,7 +72,14 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& request
     CompositionFrameSource::Options opts;
     opts.outputFormat = PixelFormat::BGRA32;
     auto source = MNT_TRY(CompositionFrameSource::make(comp, vc, opts));
-    image = MNT_TRY(source->frameAtTime(t));
+    auto set = MNT_TRY(source->sourceFrames(t));
+    Time frameTime = set.frameTimes.empty() ? Time::invalid() : set.frameTimes.front();
+    bool any = false;
+    for (auto& [id, f] : set.frames)
+        any = any || f;
+    if (!any)
+        return makeAVError(kAVErrorDecodeFailed, "There is no picture at this time");
+    image = MNT_TRY(source->composeAndWait(std::move(set)));
     Size out = fitInside({ static_cast<double>(image->width()), static_cast<double>(image->height()) }, m_maximumSize);
     if (image->format() != PixelFormat::BGRA32 || out.width != image->width() || out.height != image->height()) {
         image = convertedPixelBuffer(*image, PixelFormat::BGRA32, static_cast<int>(out.width), static_cast<int>(out.height));
@@ -80,7 +87,7 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& request
             return makeAVError(kAVErrorDecodeFailed, "The picture could not be converted");
     }
     if (actualTime)
-        *actualTime = t;
+        *actualTime = frameTime.isNumeric() && std::dynamic_pointer_cast<URLAsset>(m_asset) ? frameTime : t;
     return image;
 }
 
