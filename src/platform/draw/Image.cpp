@@ -47,27 +47,6 @@ cairo_surface_t* newSurface(int w, int h) {
     return s;
 }
 
-// Rows of straight (not premultiplied) RGBA into a new surface.
-cairo_surface_t* surfaceFromStraightRGBA(int w, int h, const uint8_t* rgba, size_t stride) {
-    cairo_surface_t* s = newSurface(w, h);
-    if (!s)
-        return nullptr;
-    cairo_surface_flush(s);
-    uint8_t* dst = cairo_image_surface_get_data(s);
-    int dstStride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = rgba + size_t(y) * stride;
-        auto* row = reinterpret_cast<uint32_t*>(dst + size_t(y) * dstStride);
-        for (int x = 0; x < w; ++x) {
-            uint8_t a = src[4 * x + 3];
-            row[x] = packPremultiplied(premultiply(src[4 * x], a), premultiply(src[4 * x + 1], a),
-                                       premultiply(src[4 * x + 2], a), a);
-        }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-}
-
 }  // namespace
 
 ImageOrientation orientationFromExif(int v) {
@@ -196,6 +175,34 @@ namespace {
 
 Result<ImagePtr> tooLarge() { return drawError(3, "The picture is too large."); }
 
+// Cairo's pixels are 32-bit words (alpha in the high byte); these formats put the bytes of one
+// word in memory order.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr png_uint_32 kPngNativeFormat = PNG_FORMAT_BGRA;
+constexpr J_COLOR_SPACE kJpegNativeSpace = JCS_EXT_BGRA;
+#else
+constexpr png_uint_32 kPngNativeFormat = PNG_FORMAT_ARGB;
+constexpr J_COLOR_SPACE kJpegNativeSpace = JCS_EXT_ARGB;
+#endif
+
+void premultiplyInPlace(cairo_surface_t* s) {
+    uint8_t* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint8_t a = p >> 24;
+            if (a == 255)
+                continue;
+            row[x] = packPremultiplied(premultiply((p >> 16) & 0xff, a), premultiply((p >> 8) & 0xff, a),
+                                       premultiply(p & 0xff, a), a);
+        }
+    }
+}
+
+// Decodes straight into the surface: no second copy of the pixels.
 Result<ImagePtr> decodePNG(const void* data, size_t size, const DecodeLimits& limits) {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -206,21 +213,23 @@ Result<ImagePtr> decodePNG(const void* data, size_t size, const DecodeLimits& li
         png_image_free(&png);
         return tooLarge();
     }
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba;
-    try {
-        rgba.resize(PNG_IMAGE_SIZE(png));
-    } catch (const std::bad_alloc&) {
+    png.format = kPngNativeFormat;
+    cairo_surface_t* s = newSurface(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!s) {
         png_image_free(&png);
         return tooLarge();
     }
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    cairo_surface_flush(s);
+    int stride = cairo_image_surface_get_stride(s);
+    if (!png_image_finish_read(&png, nullptr, cairo_image_surface_get_data(s), stride, nullptr)) {
         std::string message = png.message;
         png_image_free(&png);
+        cairo_surface_destroy(s);
         return drawError(2, "The picture could not be read: " + message);
     }
-    cairo_surface_t* s = surfaceFromStraightRGBA(png.width, png.height, rgba.data(), size_t(png.width) * 4);
     png_image_free(&png);
+    premultiplyInPlace(s);
+    cairo_surface_mark_dirty(s);
     ImagePtr image = Image::adoptSurface(s);
     if (!image)
         return tooLarge();
@@ -265,7 +274,7 @@ int exifOrientation(jpeg_decompress_struct& cinfo) {
 struct JpegDecodeState {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    std::vector<uint8_t> rgb;
+    cairo_surface_t* surface { nullptr };  // owned by the caller
     int width { 0 };
     int height { 0 };
     int orientation { 1 };
@@ -292,18 +301,21 @@ bool runJpegDecode(JpegDecodeState& st, const void* data, size_t size, const Dec
         return false;
     }
     st.orientation = exifOrientation(st.cinfo);
-    st.cinfo.out_color_space = JCS_RGB;
+    st.cinfo.out_color_space = kJpegNativeSpace;
     jpeg_start_decompress(&st.cinfo);
     st.width = static_cast<int>(st.cinfo.output_width);
     st.height = static_cast<int>(st.cinfo.output_height);
-    if (st.cinfo.output_components != 3) {
-        std::strcpy(st.err.message, "unsupported colour layout");
+    st.surface = newSurface(st.width, st.height);
+    if (!st.surface) {
+        st.tooLarge = true;
         jpeg_destroy_decompress(&st.cinfo);
         return false;
     }
-    st.rgb.resize(size_t(st.width) * st.height * 3);
+    cairo_surface_flush(st.surface);
+    uint8_t* pixels = cairo_image_surface_get_data(st.surface);
+    size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(st.surface));
     while (st.cinfo.output_scanline < st.cinfo.output_height) {
-        JSAMPROW row = st.rgb.data() + size_t(st.cinfo.output_scanline) * st.width * 3;
+        JSAMPROW row = pixels + size_t(st.cinfo.output_scanline) * stride;
         jpeg_read_scanlines(&st.cinfo, &row, 1);
     }
     jpeg_finish_decompress(&st.cinfo);
@@ -313,29 +325,18 @@ bool runJpegDecode(JpegDecodeState& st, const void* data, size_t size, const Dec
 
 Result<ImagePtr> decodeJPEG(const void* data, size_t size, const DecodeLimits& limits) {
     auto st = std::make_unique<JpegDecodeState>();
-    bool ok = false;
-    try {
-        ok = runJpegDecode(*st, data, size, limits);
-    } catch (const std::bad_alloc&) {
-        return tooLarge();
-    }
+    bool ok = runJpegDecode(*st, data, size, limits);
+    if (!ok && st->surface)
+        cairo_surface_destroy(st->surface);
     if (st->tooLarge)
         return tooLarge();
     if (!ok)
         return drawError(2, std::string("The picture could not be read: ") + st->err.message);
-    cairo_surface_t* s = newSurface(st->width, st->height);
-    if (!s)
+    cairo_surface_mark_dirty(st->surface);
+    ImagePtr image = Image::adoptSurface(st->surface, 1, orientationFromExif(st->orientation));
+    if (!image)
         return tooLarge();
-    uint8_t* dst = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < st->height; ++y) {
-        const uint8_t* src = st->rgb.data() + size_t(y) * st->width * 3;
-        auto* row = reinterpret_cast<uint32_t*>(dst + size_t(y) * stride);
-        for (int x = 0; x < st->width; ++x)
-            row[x] = packPremultiplied(src[3 * x], src[3 * x + 1], src[3 * x + 2], 255);
-    }
-    cairo_surface_mark_dirty(s);
-    return Image::adoptSurface(s, 1, orientationFromExif(st->orientation));
+    return image;
 }
 
 struct JpegEncodeState {
