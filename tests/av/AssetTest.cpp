@@ -77,7 +77,8 @@ TEST(Asset, AsyncLoadReportsStatusAndError) {
         ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done.load(); }, 10));
         foundation::Error err;
         EXPECT_EQ(asset->statusOfValue("tracks", &err), c.expected) << c.path;
-        if (c.expected == KeyValueStatus::Failed)
+        if (c.expected == KeyValueStatus::Failed) {
             EXPECT_FALSE(err.message.empty());
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "av/AssetWriter.hpp"
 #include "av/FrameSource.hpp"
 #include "av/ImageGenerator.hpp"
+#include "foundation/Dispatch.hpp"
 
 using namespace av;
 using foundation::Time;
@@ -183,4 +184,25 @@ TEST(AssetReader, ReadsFramesAndPcmOfARange) {
     }
     EXPECT_EQ(samples, 44100);
     EXPECT_EQ(reader.value()->status(), AssetReaderStatus::Completed);
+}
+
+TEST(ImageGenerator, AsynchronousPicturesInOrderOnOneDecoder) {
+    testsupport::TempDir dir;
+    std::string movie = dir.file("m.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(movie, 30, 2, false));
+    auto gen = ImageGenerator::make(URLAsset::make(movie));
+    gen->setRequestedTimeToleranceBefore(Time::zero());
+    gen->setRequestedTimeToleranceAfter(Time::zero());
+    std::vector<Time> times = { Time::make(3, 30), Time::make(40, 30), Time::make(41, 30), Time::make(10, 30) };
+    std::mutex mu;
+    std::vector<int> numbers;
+    gen->generateImagesAsynchronously(times, [&](Time, PixelBufferPtr image, Time, ImageGeneratorResult r, std::optional<foundation::Error>) {
+        std::lock_guard lock(mu);
+        numbers.push_back(r == ImageGeneratorResult::Succeeded && image ? fixtures::frameNumber(*image) : -1);
+    });
+    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] {
+        std::lock_guard lock(mu);
+        return numbers.size() == times.size();
+    }, 20));
+    EXPECT_EQ(numbers, (std::vector<int> { 3, 40, 41, 10 }));
 }

@@ -26,7 +26,14 @@ Size fitInside(Size s, Size max) {
 }
 }  // namespace
 
+ImageGenerator::~ImageGenerator() = default;
+
 foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& requested, Time* actualTime) {
+    std::lock_guard lock(m_lock);
+    return copyImageLocked(requested, actualTime);
+}
+
+foundation::Result<PixelBufferPtr> ImageGenerator::copyImageLocked(const Time& requested, Time* actualTime) {
     if (!m_asset)
         return makeAVError(kAVErrorInvalidParameter, "No asset");
     if (!requested.isNumeric() || compare(requested, Time::zero()) < 0)
@@ -44,7 +51,10 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& request
     }
     VideoCompositionPtr vc = m_videoComposition;
     PixelBufferPtr image;
-    if (!vc) {
+    SourceKey key { m_appliesTransform, m_maximumSize, m_videoComposition.get() };
+    if (m_source && !(key == m_sourceKey))
+        m_source.reset();
+    if (!vc && !m_source) {
         Size natural = video->naturalSize();
         AffineTransform transform = m_appliesTransform ? video->preferredTransform() : AffineTransform::identity();
         foundation::Rect shown = foundation::applyTransform(foundation::Rect::make(0, 0, natural.width, natural.height), transform);
@@ -69,9 +79,13 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& request
         instruction->setRequiredSourceTrackIDs({ video->trackID() });
         vc->setInstructions({ instruction });
     }
-    CompositionFrameSource::Options opts;
-    opts.outputFormat = PixelFormat::BGRA32;
-    auto source = MNT_TRY(CompositionFrameSource::make(comp, vc, opts));
+    if (!m_source) {
+        CompositionFrameSource::Options opts;
+        opts.outputFormat = PixelFormat::BGRA32;
+        m_source = MNT_TRY(CompositionFrameSource::make(comp, vc, opts));
+        m_sourceKey = key;
+    }
+    auto& source = m_source;
     auto set = MNT_TRY(source->sourceFrames(t));
     Time frameTime = set.frameTimes.empty() ? Time::invalid() : set.frameTimes.front();
     bool any = false;
@@ -92,7 +106,7 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImage(const Time& request
 }
 
 void ImageGenerator::generateImagesAsynchronously(std::vector<Time> times, Handler handler) {
-    auto self = std::shared_ptr<ImageGenerator>(new ImageGenerator(*this));
+    auto self = shared_from_this();
     auto cancel = m_cancel;
     cancel->store(false);
     foundation::dispatch::globalQueue()->async([self, cancel, times = std::move(times), handler = std::move(handler)] {

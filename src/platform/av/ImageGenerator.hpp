@@ -2,6 +2,7 @@
 // Image generator: the picture of an asset (a movie file or a composition) at a time, as a BGRA
 // pixel buffer (premultiplied, cairo's byte order on little-endian machines).
 #include <functional>
+#include <mutex>
 #include <memory>
 
 #include "av/VideoComposition.hpp"
@@ -10,7 +11,10 @@ namespace av {
 
 enum class ImageGeneratorResult { Succeeded, Failed, Cancelled };
 
-class ImageGenerator {
+class CompositionFrameSource;
+
+// Pictures of one generator share one decoder, so that thumbnails at rising times decode forward.
+class ImageGenerator : public std::enable_shared_from_this<ImageGenerator> {
 public:
     static std::shared_ptr<ImageGenerator> make(const AssetPtr& asset);
 
@@ -34,8 +38,19 @@ public:
     void generateImagesAsynchronously(std::vector<Time> times, Handler handler);
     void cancelAllImageGeneration();
 
+    ~ImageGenerator();
+
 private:
     ImageGenerator() = default;
+    foundation::Result<PixelBufferPtr> copyImageLocked(const Time& requestedTime, Time* actualTime);
+    std::mutex m_lock;
+    std::unique_ptr<CompositionFrameSource> m_source;
+    struct SourceKey {
+        bool appliesTransform;
+        Size maximumSize;
+        VideoComposition* videoComposition;
+        bool operator==(const SourceKey&) const = default;
+    } m_sourceKey {};
     AssetPtr m_asset;
     bool m_appliesTransform { false };
     Size m_maximumSize;
