@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libplist-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  fonts-bebas-neue fonts-inter fonts-lato fonts-open-sans fonts-roboto fonts-roboto-slab fonts-lobster
+  fonts-bebas-neue fonts-inter fonts-lato fonts-open-sans fonts-roboto fonts-roboto-unhinted fonts-roboto-slab fonts-lobster
   fonts-comic-neue fonts-dancingscript fonts-kaushanscript fonts-league-spartan fonts-quicksand
   fonts-cabin fonts-cantarell fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   xvfb

@@ -204,3 +204,16 @@ TEST(Screen, ScaleIsASettingThatCanBeOverridden) {
     EXPECT_EQ(mainScreenScale(), 3);
     setMainScreenScale(kDefaultScreenScale);
 }
+
+TEST(BitmapContext, StrokesAndAlpha) {
+    auto ctx = BitmapContext::create(20, 20);
+    ctx->setStrokeColor(Color { 0, 1, 0 });
+    ctx->setLineWidth(2);
+    ctx->strokeRect(Rect::make(5, 5, 10, 10));
+    expectColor(ctx->pixelAt(5, 10), 0, 1, 0);    // on the outline
+    expectColor(ctx->pixelAt(10, 10), 0, 0, 0, 0);  // inside stays clear
+    ctx->setAlpha(0.5);
+    ctx->setFillColor(Color { 1, 0, 0 });
+    ctx->fillRect(Rect::make(8, 8, 4, 4));
+    expectColor(ctx->pixelAt(10, 10), 0.5, 0, 0, 0.5);
+}

@@ -171,3 +171,40 @@ TEST(Text, ShadowUnderText) {
     drawText(*plain, AttributedString("SHADOW", a), { 20, 20 });
     EXPECT_GT(ink.size.width, inkOf(*plain).size.width);
 }
+
+TEST(Text, UprightInBothOriginConventions) {
+    TextAttributes a = attrs("BebasNeueBold", 40);
+    a.color = Color::white();
+    AttributedString s("T", a);
+    auto top = BitmapContext::create(60, 60, Origin::TopLeft);
+    drawText(*top, s, { 10, 10 });
+    auto bottom = BitmapContext::create(60, 60, Origin::BottomLeft);
+    drawText(*bottom, s, { 10, 50 });  // the same top left, in y-up coordinates
+    EXPECT_EQ(bottom->makeImage()->rgbaBytes(), top->makeImage()->rgbaBytes());
+}
+
+TEST(Text, WrappedLinesFollowTheAlignment) {
+    TextAttributes a = attrs("SFProText-Regular", 20);
+    a.color = Color::white();
+    struct Case {
+        TextAlignment alignment;
+        double expectedLeft;  // of the short last line, in a 200-point box
+    } cases[] = { { TextAlignment::Left, 0 }, { TextAlignment::Center, -1 }, { TextAlignment::Right, -2 } };
+    for (const auto& c : cases) {
+        a.alignment = c.alignment;
+        AttributedString s("a longer first line\nab", a);
+        auto ctx = BitmapContext::create(200, 80);
+        TextLayout::wrapped(s, 200).draw(*ctx, { 0, 0 });
+        double abWidth = boundingRectOfText("ab", a).size.width;
+        // Ink of the second line only.
+        int minX = 200, maxX = -1;
+        for (int y = 40; y < 80; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (ctx->pixelAt(x, y)->a > 0.3) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        double want = c.expectedLeft == 0 ? 1 : c.expectedLeft == -1 ? (200 - abWidth) / 2 : 200 - abWidth;
+        EXPECT_NEAR(minX, want, 3) << static_cast<int>(c.alignment);
+    }
+}
