@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${MONTARO_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$BUILD_DIR" -DMONTARO_TSAN=ON -DMONTARO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-available=$(cmake --build "$BUILD_DIR" --target help | sed -n 's/^\.\.\. //p')
+available=$(cmake --build "$BUILD_DIR" --target help | sed -e 's/^\.\.\. //' -e 's/: .*//')
 targets=()
 labels=()
 for folder in foundation model engine; do
