@@ -341,3 +341,69 @@ TEST(Export, HighestQualityPresetComesFromSettings) {
     foundation::Settings::shared().reload();
     EXPECT_EQ(highestQualityEncoderSettings().crf, 18);
 }
+
+TEST(AssetWriter, AudioWithoutSettingsFollowsItsFirstBuffer) {
+    testsupport::TempDir dir;
+    std::string out = dir.file("av.mov");
+    auto writer = AssetWriter::make(out);
+    ASSERT_TRUE(writer.ok());
+    VideoOutputSettings vs;
+    vs.width = 161;  // odd sizes are encoded at the even size below
+    vs.height = 91;
+    auto video = AssetWriterInput::makeVideo(vs);
+    auto audio = AssetWriterInput::makeAudio();
+    auto adaptor = AssetWriterInputPixelBufferAdaptor::make(video);
+    writer.value()->addInput(video);
+    writer.value()->addInput(audio);
+    ASSERT_TRUE(writer.value()->startWriting());
+    writer.value()->startSessionAtSourceTime(Time::zero());
+    // All the video first (its packets wait for the audio format), then mono 16-bit PCM.
+    for (int n = 0; n < 30; ++n)
+        ASSERT_TRUE(adaptor->appendPixelBuffer(fixtures::numberedFrame(n, 161, 91), Time::make(n, 30)));
+    video->markAsFinished();
+    const int rate = 44100;
+    for (int chunk = 0; chunk < 44; ++chunk) {
+        SampleBuffer sb;
+        sb.mediaType = MediaType::Audio;
+        sb.presentationTime = Time::make(chunk * 1000, rate);
+        sb.audioFormat = { rate, 1, SampleFormat::Int16 };
+        sb.audioData.resize(2000);
+        auto* p = reinterpret_cast<int16_t*>(sb.audioData.data());
+        for (int i = 0; i < 1000; ++i)
+            p[i] = static_cast<int16_t>(8000 * std::sin((chunk * 1000 + i) * 2 * M_PI * 440 / rate));
+        ASSERT_TRUE(audio->appendSampleBuffer(sb));
+    }
+    audio->markAsFinished();
+    writer.value()->endSessionAtSourceTime(Time::make(1, 1));
+    ASSERT_EQ(writer.value()->finishWritingAndWait(), AssetWriterStatus::Completed) << writer.value()->error()->description();
+    auto asset = URLAsset::make(out);
+    auto v = asset->firstTrackWithMediaType(MediaType::Video);
+    auto a = asset->firstTrackWithMediaType(MediaType::Audio);
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->naturalSize(), (foundation::Size { 160, 90 }));
+    EXPECT_EQ(a->sampleRate(), rate);
+    EXPECT_EQ(a->channelCount(), 1);
+    EXPECT_NEAR(a->timeRange().duration.seconds(), 44000.0 / rate, 0.03);
+    auto frames = readFrames(out);
+    ASSERT_EQ(frames.size(), 30u);
+    EXPECT_EQ(frames[29].second, 29);
+}
+
+TEST(Export, TimeRangeStartsTheMovieAtZero) {
+    testsupport::TempDir dir;
+    std::string src = dir.file("n.mov"), out = dir.file("part.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(src, 30, 2, true));
+    auto asset = URLAsset::make(src);
+    auto session = ExportSession::make(asset, kExportPresetHighestQuality);
+    session->setOutputPath(out);
+    session->setTimeRange(TimeRange::make(Time::make(1, 2), Time::make(1, 1)));
+    ASSERT_EQ(runExport(session), ExportStatus::Completed);
+    auto frames = readFrames(out);
+    ASSERT_EQ(frames.size(), 30u);
+    EXPECT_EQ(frames.front().first, Time::zero());
+    EXPECT_EQ(frames.front().second, 15);
+    EXPECT_EQ(frames.back().second, 44);
+    auto a = URLAsset::make(out)->firstTrackWithMediaType(MediaType::Audio);
+    ASSERT_TRUE(a);
+    EXPECT_NEAR(a->timeRange().duration.seconds(), 1.0, 0.03);
+}

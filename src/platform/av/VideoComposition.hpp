@@ -123,6 +123,7 @@ enum class RequestOutcome { Pending, Composed, Failed, Cancelled };
 class AsynchronousVideoCompositionRequest {
 public:
     Time compositionTime() const { return m_time; }
+    // The instruction whose range holds the time; null when no instruction covers it.
     const InstructionPtr& videoCompositionInstruction() const { return m_instruction; }
     const RenderContextPtr& renderContext() const { return m_renderContext; }
     std::vector<int32_t> sourceTrackIDs() const;
