@@ -1,6 +1,5 @@
 #include "engine/MNTCompositionBuilder.hpp"
 
-#include <deque>
 #include <mutex>
 
 #include "av/AudioMix.hpp"
@@ -8,6 +7,7 @@
 #include "engine/MNTBuildContext.hpp"
 #include "engine/MNTOverlayTrack.hpp"
 #include "engine/MNTTrackTable.hpp"
+#include "foundation/AsyncJobQueue.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
@@ -28,40 +28,9 @@ std::mutex g_factoryMutex;
 av::CustomVideoCompositorFactory g_projectCompositor;
 av::CustomVideoCompositorFactory g_clipCompositor;
 
-// Builds run one after another; the next starts from the main queue once the last completed.
-struct BuildQueue {
-    std::mutex mutex;
-    bool running { false };
-    std::deque<std::function<void()>> waiting;
-
-    void submit(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex);
-            if (running) {
-                waiting.push_back(std::move(job));
-                return;
-            }
-            running = true;
-        }
-        job();
-    }
-    void finished() {
-        std::function<void()> next;
-        {
-            std::lock_guard lock(mutex);
-            if (waiting.empty()) {
-                running = false;
-                return;
-            }
-            next = std::move(waiting.front());
-            waiting.pop_front();
-        }
-        next();
-    }
-};
-
-BuildQueue& buildQueue() {
-    static BuildQueue* q = new BuildQueue();
+// Builds run one after another; the next starts once the last one's completion has run.
+dispatch::AsyncJobQueue& buildQueue() {
+    static auto* q = new dispatch::AsyncJobQueue();
     return *q;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
 #include "model/MNTCanvasRatio.hpp"
+#include "model/MNTClipPaths.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTMusicClip.hpp"
@@ -34,20 +35,6 @@ namespace {
 
 std::mutex g_engineMutex;
 MNTProjectEngine g_engine;
-
-template <class T>
-bool removeFrom(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& clip) {
-    auto it = std::find(list.begin(), list.end(), clip);
-    if (it == list.end())
-        return false;
-    list.erase(it);
-    return true;
-}
-
-void deleteMediaOf(const MNTClip& clip) {
-    if (auto path = MNTConstants::getAssetPathWithProjectID(clip.projectID(), clip))
-        NRVFileUtils::nrv_deleteFileWithPath(*path);
-}
 
 }  // namespace
 
@@ -313,7 +300,7 @@ void MNTVideoProject::addClip(const std::shared_ptr<MNTClip>& clip, int32_t oper
     auto effect = std::dynamic_pointer_cast<MNTVideoEffectClip>(clip);
     std::optional<std::string> maskDestination;
     if (effect && effect->videoEffect() && effect->videoEffect()->blendMode() == 5) {
-        maskDestination = foundation::format("%s/%s_Mask.mov", MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()).c_str(), clip->clipID().c_str());
+        maskDestination = MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()), *clip);
         auto copied = foundation::files::copyItem(effect->maskAssetURLString(), *maskDestination);
         if (!copied) {
             NRVFileUtils::nrv_deleteFileWithPath(destination);

@@ -4,6 +4,7 @@
 
 #include "foundation/Dispatch.hpp"
 #include "foundation/Format.hpp"
+#include "model/MNTClipPaths.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTMusicClip.hpp"
@@ -71,8 +72,7 @@ void MNTVideoProject::removeVideoFXClip(const std::shared_ptr<MNTVideoEffectClip
         return;
     deleteMedia(*clip);
     if (clip->videoEffect() && clip->videoEffect()->blendMode() == 5) {
-        NRVFileUtils::nrv_deleteFileWithPath(foundation::format("%s/%s_Mask.mov",
-            MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()).c_str(), clip->clipID().c_str()));
+        NRVFileUtils::nrv_deleteFileWithPath(MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()), *clip));
     }
     std::unique_lock lock(m_lock);
     eraseClip(m_videoFXclips, clip);

@@ -4,11 +4,11 @@
 #include <ctime>
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "draw/Image.hpp"
+#include "foundation/AsyncJobQueue.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "foundation/Format.hpp"
@@ -34,44 +34,8 @@ void markExportsStale() {
 }
 
 // Saves run one at a time, in the order asked; each archives the project when it starts.
-struct SaveQueue {
-    std::mutex mutex;
-    bool running { false };
-    std::deque<std::function<void()>> waiting;
-
-    void submit(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex);
-            if (running) {
-                waiting.push_back(std::move(job));
-                return;
-            }
-            running = true;
-        }
-        job();
-    }
-    bool idle() {
-        std::lock_guard lock(mutex);
-        return !running && waiting.empty();
-    }
-    // Called on main when a save has delivered its completion.
-    void finished() {
-        std::function<void()> next;
-        {
-            std::lock_guard lock(mutex);
-            if (waiting.empty()) {
-                running = false;
-                return;
-            }
-            next = std::move(waiting.front());
-            waiting.pop_front();
-        }
-        next();
-    }
-};
-
-SaveQueue& saveQueue() {
-    static SaveQueue* q = new SaveQueue();
+dispatch::AsyncJobQueue& saveQueue() {
+    static auto* q = new dispatch::AsyncJobQueue();
     return *q;
 }
 
