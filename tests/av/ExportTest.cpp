@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <thread>
 
 #include "MediaFixtures.hpp"
@@ -406,4 +409,30 @@ TEST(Export, TimeRangeStartsTheMovieAtZero) {
     auto a = URLAsset::make(out)->firstTrackWithMediaType(MediaType::Audio);
     ASSERT_TRUE(a);
     EXPECT_NEAR(a->timeRange().duration.seconds(), 1.0, 0.03);
+}
+
+TEST(Export, WriteFailureLikeAFullDiskLeavesNothing) {
+    testsupport::TempDir dir;
+    std::string src = dir.file("busy.mov"), out = dir.file("out.mov");
+    testsupport::MovieOptions o;
+    o.seconds = 3;
+    ASSERT_TRUE(testsupport::makeMovie(src, o));
+    // Files may not grow past 16 KB for the moment: writes fail as on a full disk.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto session = ExportSession::make(URLAsset::make(src), kExportPresetHighestQuality);
+    session->setOutputPath(out);
+    auto status = runExport(session);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, ExportStatus::Failed);
+    ASSERT_TRUE(session->error().has_value());
+    ASSERT_TRUE(session->error()->underlying);
+    EXPECT_EQ(session->error()->underlying->domain, foundation::kPOSIXErrorDomain);
+    EXPECT_FALSE(files::exists(out));
+    EXPECT_FALSE(files::exists(out + ".part"));
 }

@@ -641,8 +641,14 @@ AssetWriterStatus AssetWriter::finishWritingAndWait() {
                 err = ffError(kAVErrorWriteFailed, "The movie could not be finished", e);
             }
         }
-        if (m.out->pb)
-            avio_closep(&m.out->pb);
+        if (m.out->pb) {
+            int werr = m.out->pb->error;
+            int e = avio_closep(&m.out->pb);
+            if (ok && (werr < 0 || e < 0)) {
+                ok = false;
+                err = ffError(kAVErrorWriteFailed, "The movie could not be written (is the disk full?)", werr < 0 ? werr : e);
+            }
+        }
     }
     if (ok) {
         if (foundation::files::exists(m_path)) {

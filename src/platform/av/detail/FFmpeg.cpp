@@ -19,7 +19,11 @@ std::string errorText(int err) {
 
 Error ffError(long code, const std::string& what, int err) {
     Error e = makeAVError(code, what);
-    e.underlying = std::make_shared<Error>("FFmpeg", err, errorText(err));
+    // System errors (a full disk: ENOSPC) travel in the POSIX domain, as callers test for them.
+    if (err < 0 && err > -4096)
+        e.underlying = std::make_shared<Error>(foundation::posixError(-err));
+    else
+        e.underlying = std::make_shared<Error>("FFmpeg", err, errorText(err));
     return e;
 }
 
