@@ -5,9 +5,12 @@
 #include "draw/Context.hpp"
 #include "draw/Screen.hpp"
 #include "engine/CIImageExtensions.hpp"
+#include "engine/MNTCompositionBuilder.hpp"
 #include "engine/MNTEasing.hpp"
 #include "engine/MNTImageFiltersHandler.hpp"
+#include "engine/MNTVideoClipCustomCompositor.hpp"
 #include "foundation/Format.hpp"
+#include "foundation/Log.hpp"
 #include "imaging/Filter.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTImageClip.hpp"
@@ -123,10 +126,11 @@ ImagePtr applyOverlay(const MNTOverlayClip& overlayClip, const av::PixelBufferPt
 }  // namespace
 
 MNTVideoProjectCustomCompositor::MNTVideoProjectCustomCompositor() : m_coreImageContext(mntcompositing::sharedRenderContext()) {
-    std::string path = foundation::format("%s/%s", MNTConstants::getApplicationTempDirectory().c_str(), "tmp.db");
-    auto reader = MNTTrackTable::Reader::open(path);
+    auto reader = MNTTrackTable::Reader::open(MNTCompositionBuilder::trackTablePath());
     if (reader.ok())
         m_db = std::move(reader.value());
+    else
+        foundation::logFormat("Error - %s", reader.error().description().c_str());
 }
 
 MNTVideoProjectCustomCompositor::~MNTVideoProjectCustomCompositor() = default;
@@ -459,4 +463,9 @@ ImagePtr MNTVideoProjectCustomCompositor::drawElements(const Frame& frame, const
             place(*clip, textPicture(*clip, frame.k / draw::mainScreenScale()));
     }
     return F;
+}
+
+void MNTInstallCompositors() {
+    MNTCompositionBuilder::setProjectCompositorFactory([] { return std::make_shared<MNTVideoProjectCustomCompositor>(); });
+    MNTCompositionBuilder::setClipCompositorFactory([] { return std::make_shared<MNTVideoClipCustomCompositor>(); });
 }

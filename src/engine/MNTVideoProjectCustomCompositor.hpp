@@ -93,3 +93,6 @@ private:
     std::mutex m_elementMutex;
     std::map<std::string, ElementPicture> m_elementPictures;
 };
+
+// Names the project and single-clip compositors in the compositions the builder makes.
+void MNTInstallCompositors();
