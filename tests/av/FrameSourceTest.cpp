@@ -206,3 +206,20 @@ TEST(ImageGenerator, AsynchronousPicturesInOrderOnOneDecoder) {
     }, 20));
     EXPECT_EQ(numbers, (std::vector<int> { 3, 40, 41, 10 }));
 }
+
+TEST(FrameSource, JumpsLandOnFramesJustBeforeKeyFrames) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("n.mov");
+    // B-frames and a key frame every 15 frames: key frames are stored before frames shown earlier.
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", fixtures::numberedSource(30, 4), "-c:v", "libx264",
+                                 "-preset", "fast", "-bf", "3", "-g", "15", "-pix_fmt", "yuv420p", path }),
+              0);
+    auto comp = compositionForAsset(URLAsset::make(path));
+    auto fs = CompositionFrameSource::make(comp, plainVideoComposition(comp));
+    ASSERT_TRUE(fs.ok());
+    for (int n : { 100, 44, 59, 29, 14, 15, 89, 0, 74, 119 }) {
+        auto frame = fs.value()->frameAtTime(Time::make(n, 30));
+        ASSERT_TRUE(frame.ok());
+        EXPECT_EQ(fixtures::frameNumber(*frame.value()), n);
+    }
+}

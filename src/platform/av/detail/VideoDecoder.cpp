@@ -1,5 +1,6 @@
 #include "av/detail/VideoDecoder.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace av::detail {
@@ -182,8 +183,20 @@ Result<VideoDecoder::Frame> VideoDecoder::frameAt(const Time& t, PixelFormat for
     } else if (!m_cur && target > 0) {
         needSeek = true;
     }
-    if (needSeek)
+    if (needSeek) {
         MNT_TRY(seekTo(target));
+        // A key frame found by its storage time may be shown after the target: go back further.
+        AVStream* st = m_fmt->streams[m_stream];
+        int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        int64_t second = av_rescale_q(1, { 1, 1 }, tb);
+        for (int64_t back : { second, 5 * second, INT64_MAX }) {
+            if (!m_peek && !MNT_TRY(decodeOne(m_peek)))
+                break;
+            if (framePts(m_peek.get()) <= target || target <= first)
+                break;
+            MNT_TRY(seekTo(back == INT64_MAX ? first : std::max(first, target - back)));
+        }
+    }
     if (!m_cur) {
         if (!m_peek && !MNT_TRY(decodeOne(m_peek)))
             return makeAVError(kAVErrorDecodeFailed, "The video has no frames that can be decoded");
