@@ -436,3 +436,36 @@ TEST(Export, WriteFailureLikeAFullDiskLeavesNothing) {
     EXPECT_FALSE(files::exists(out));
     EXPECT_FALSE(files::exists(out + ".part"));
 }
+
+TEST(AssetWriter, PullModelAndAsynchronousFinish) {
+    testsupport::TempDir dir;
+    std::string out = dir.file("pull.mov");
+    auto writer = AssetWriter::make(out).value();
+    VideoOutputSettings vs;
+    vs.width = 160;
+    vs.height = 90;
+    auto input = AssetWriterInput::makeVideo(vs);
+    auto adaptor = AssetWriterInputPixelBufferAdaptor::make(input);
+    writer->addInput(input);
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSessionAtSourceTime(Time::zero());
+    std::atomic<bool> finished { false };
+    int next = 0;
+    input->requestMediaDataWhenReady(foundation::dispatch::makeSerialQueue("feeder"), [&] {
+        while (input->isReadyForMoreMediaData()) {
+            if (next == 30) {
+                input->markAsFinished();
+                writer->endSessionAtSourceTime(Time::make(1, 1));
+                writer->finishWriting([&] { finished = true; });
+                return;
+            }
+            adaptor->appendPixelBuffer(fixtures::numberedFrame(next), Time::make(next, 30));
+            ++next;
+        }
+    });
+    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return finished.load(); }, 20));
+    EXPECT_EQ(writer->status(), AssetWriterStatus::Completed);
+    auto frames = readFrames(out);
+    ASSERT_EQ(frames.size(), 30u);
+    EXPECT_EQ(frames[12].second, 12);
+}
