@@ -223,3 +223,54 @@ TEST(FrameSource, JumpsLandOnFramesJustBeforeKeyFrames) {
         EXPECT_EQ(fixtures::frameNumber(*frame.value()), n);
     }
 }
+
+TEST(DefaultCompositor, LayerTransformsAndOpacityRamps) {
+    testsupport::TempDir dir;
+    std::string red = dir.file("red.mov"), blue = dir.file("blue.mov");
+    testsupport::MovieOptions o;
+    o.audio = false;
+    o.seconds = 2;
+    o.color = "red";
+    ASSERT_TRUE(testsupport::makeMovie(red, o));
+    o.color = "blue";
+    ASSERT_TRUE(testsupport::makeMovie(blue, o));
+    auto comp = MutableComposition::make();
+    auto top = comp->addMutableTrack(MediaType::Video, 1), bottom = comp->addMutableTrack(MediaType::Video, 2);
+    auto r = URLAsset::make(red)->firstTrackWithMediaType(MediaType::Video);
+    auto b = URLAsset::make(blue)->firstTrackWithMediaType(MediaType::Video);
+    ASSERT_TRUE(top->insertTimeRange(r->timeRange(), r, Time::zero()).ok());
+    ASSERT_TRUE(bottom->insertTimeRange(b->timeRange(), b, Time::zero()).ok());
+    auto vc = VideoComposition::make();
+    vc->setRenderSize({ 160, 90 });
+    auto ins = VideoCompositionInstruction::make();
+    ins->setTimeRange(TimeRange::make(Time::zero(), comp->duration()));
+    auto lt = VideoCompositionLayerInstruction::make(1), lb = VideoCompositionLayerInstruction::make(2);
+    // The red layer fades from 1 to 0 over the first second and sits 80 px to the right.
+    lt->setOpacityRamp(1, 0, TimeRange::make(Time::zero(), Time::make(1, 1)));
+    lt->setTransform(foundation::AffineTransform::makeTranslation(80, 0), Time::zero());
+    ins->setLayerInstructions({ lt, lb });
+    vc->setInstructions({ ins });
+    auto gen = ImageGenerator::make(comp);
+    gen->setVideoComposition(vc);
+    auto px = [](const PixelBuffer& p, int x, int y) {
+        const uint8_t* q = p.plane(0) + p.stride(0) * y + 4 * x;
+        return std::array<int, 3> { q[2], q[1], q[0] };  // r, g, b
+    };
+    struct Case {
+        Time t;
+        int x;
+        std::array<int, 3> rgb;
+    } cases[] = {
+        { Time::zero(), 120, { 255, 0, 0 } },        // red on top
+        { Time::zero(), 40, { 0, 0, 255 } },         // left of the shifted red layer: blue
+        { Time::make(1, 2), 120, { 128, 0, 128 } },  // half way through the fade
+        { Time::make(3, 2), 120, { 0, 0, 255 } },    // faded out
+    };
+    for (auto& c : cases) {
+        auto img = gen->copyImage(c.t);
+        ASSERT_TRUE(img.ok()) << img.error().description();
+        auto got = px(*img.value(), c.x, 45);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], c.rgb[k], 12) << c.t.description() << " x=" << c.x << " channel " << k;
+    }
+}
