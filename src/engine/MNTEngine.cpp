@@ -1,5 +1,6 @@
 #include "engine/MNTEngine.hpp"
 
+#include "engine/MNTCompositionBuilder.hpp"
 #include "engine/MNTVideoHandler.hpp"
 #include "model/MNTAssetClip.hpp"
 #include "model/MNTVideoProject.hpp"
@@ -25,5 +26,6 @@ void installFileOperations() {
 }  // namespace
 
 void MNTInstallEngine() {
+    MNTInstallCompositionBuilder();
     installFileOperations();
 }

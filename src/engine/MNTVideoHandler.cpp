@@ -84,15 +84,11 @@ void invalidateProgressTimer() {
         timer->invalidate();
 }
 
-// A disk that ran full while writing: ENOSPC or ERANGE under the exporter's error, in the POSIX
-// domain or as FFmpeg's negated errno.
+// A disk that ran full while writing: ENOSPC or ERANGE under the exporter's error.
 bool isLowDiskError(const Error& error) {
-    for (const Error* e = error.underlying.get(); e; e = e->underlying.get()) {
+    for (const Error* e = error.underlying.get(); e; e = e->underlying.get())
         if (e->domain == foundation::kPOSIXErrorDomain && (e->code == 28 || e->code == 34))
             return true;
-        if (e->domain == "FFmpeg" && (e->code == -28 || e->code == -34))
-            return true;
-    }
     return false;
 }
 

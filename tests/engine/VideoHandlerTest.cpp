@@ -622,8 +622,7 @@ TEST_F(VideoHandler, EngineStartUpInstallsTheTrimmerAndTheFrameGrab) {
     EXPECT_TRUE(MNTAssetClip::trimHandler());
     auto engine = MNTVideoProject::engine();
     ASSERT_TRUE(engine.imageOfAsset);
-    // Hooks installed by others are kept.
-    EXPECT_EQ(static_cast<bool>(engine.createClipsComposition), static_cast<bool>(before.createClipsComposition));
+    EXPECT_TRUE(engine.createClipsComposition);
 
     std::string source = dir.file("s.mov"), out = dir.file("t.mov");
     ASSERT_TRUE(fixtures::makeNumberedMovie(source, 30, 2, true));
