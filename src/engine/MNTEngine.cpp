@@ -2,6 +2,7 @@
 
 #include "engine/MNTCompositionBuilder.hpp"
 #include "engine/MNTVideoHandler.hpp"
+#include "engine/MNTVideoProjectCustomCompositor.hpp"
 #include "model/MNTAssetClip.hpp"
 #include "model/MNTVideoProject.hpp"
 
@@ -27,5 +28,6 @@ void installFileOperations() {
 
 void MNTInstallEngine() {
     MNTInstallCompositionBuilder();
+    MNTInstallCompositors();
     installFileOperations();
 }
