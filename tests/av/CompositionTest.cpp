@@ -82,6 +82,9 @@ TEST(Composition, RejectsBadInsertions) {
     EXPECT_FALSE(t->insertTimeRange(TimeRange::make(s(20), s(1)), src, Time::zero()).ok());
     EXPECT_FALSE(t->insertTimeRange(TimeRange::make(s(0), s(1)), fakeTrack(MediaType::Audio), Time::zero()).ok());
     EXPECT_FALSE(t->insertTimeRange(TimeRange::make(s(0), s(1)), nullptr, Time::zero()).ok());
+    auto other = MutableComposition::make()->addMutableTrack(MediaType::Video);
+    ASSERT_TRUE(other->insertTimeRange(TimeRange::make(s(0), s(2)), src, Time::zero()).ok());
+    EXPECT_FALSE(t->insertTimeRange(TimeRange::make(s(0), s(1)), other, Time::zero()).ok());
     EXPECT_FALSE(t->hasSegments());
     // A range running past the source's end is cut at the end.
     ASSERT_TRUE(t->insertTimeRange(TimeRange::make(s(9), s(3)), src, Time::zero()).ok());

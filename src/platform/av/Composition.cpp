@@ -123,6 +123,8 @@ void CompositionTrack::normalizeLocked() {
 Status CompositionTrack::insertTimeRange(const TimeRange& range, const AssetTrackPtr& sourceTrack, const Time& atTime) {
     if (!sourceTrack)
         return makeAVError(kAVErrorInvalidParameter, "No source track to insert");
+    if (dynamic_cast<const CompositionTrack*>(sourceTrack.get()))
+        return makeAVError(kAVErrorInvalidParameter, "A composition's track cannot be inserted; insert the file's track instead");
     if (sourceTrack->mediaType() != m_mediaType)
         return makeAVError(kAVErrorInvalidParameter, "The source track's media type does not match the track");
     if (!range.isValid() || !range.start.isNumeric() || !range.duration.isNumeric() || !isPositive(range.duration))
