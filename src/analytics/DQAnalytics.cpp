@@ -1,10 +1,12 @@
 #include "analytics/DQAnalytics.hpp"
 
-#include <cstdio>
 #include <regex>
 
 #include "foundation/Dispatch.hpp"
-#include "system/AppSettings.hpp"
+#include "foundation/Log.hpp"
+#include "foundation/NotificationCenter.hpp"
+#include "foundation/Settings.hpp"
+#include "system/Bundle.hpp"
 
 namespace {
 
@@ -128,10 +130,11 @@ DQAnalyticsEnvironment DQAnalyticsEnvironment::standard() {
     e.identifierForVendor = [keychain] { return sys::device::identifierForVendor(keychain); };
     e.systemVersion = sys::device::systemVersion();
     e.deviceModel = sys::device::model();
-    e.defaultHost = sys::settings::string("analytics.host", kDefaultHost);
-    e.defaultApiKey = sys::settings::string("analytics.apiKey", kDefaultApiKey);
-    e.adServicesHost = sys::settings::string("analytics.attributionHost", kDefaultAttributionHost);
-    e.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    auto& settings = foundation::Settings::shared();
+    e.defaultHost = settings.stringValue("analytics.host", kDefaultHost);
+    e.defaultApiKey = settings.stringValue("analytics.apiKey", kDefaultApiKey);
+    e.adServicesHost = settings.stringValue("analytics.attributionHost", kDefaultAttributionHost);
+    e.log = [](const std::string& line) { foundation::logMessage(line); };
     return e;
 }
 
@@ -143,7 +146,19 @@ std::shared_ptr<DQAnalytics> DQAnalytics::shared() {
 }
 
 std::shared_ptr<DQAnalytics> DQAnalytics::create(DQAnalyticsEnvironment environment) {
-    return std::shared_ptr<DQAnalytics>(new DQAnalytics(std::move(environment)));
+    auto client = std::shared_ptr<DQAnalytics>(new DQAnalytics(std::move(environment)));
+    // Observed for the client's whole life, on whatever thread posts them (main in the app).
+    std::weak_ptr<DQAnalytics> weak = client;
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    client->m_foregroundObserver = center.addObserver(kApplicationWillEnterForegroundNotification, [weak](const foundation::Notification&) {
+        if (auto self = weak.lock())
+            self->applicationWillEnterForegroundNotification();
+    });
+    client->m_activeObserver = center.addObserver(kApplicationDidBecomeActiveNotification, [weak](const foundation::Notification&) {
+        if (auto self = weak.lock())
+            self->applicationDidBecomeActiveNotification();
+    });
+    return client;
 }
 
 DQAnalytics::DQAnalytics(DQAnalyticsEnvironment environment) : m_environment(std::move(environment)), m_info(m_environment) {
@@ -170,9 +185,17 @@ DQAnalytics::DQAnalytics(DQAnalyticsEnvironment environment) : m_environment(std
         e.identifierForVendor = [] { return std::optional<std::string>(); };
 }
 
-DQAnalytics::~DQAnalytics() { m_tasks.shutdown(); }
+DQAnalytics::~DQAnalytics() {
+    m_foregroundObserver.reset();
+    m_activeObserver.reset();
+    m_tasks.shutdown();
+}
 
-void DQAnalytics::shutdown() { m_tasks.shutdown(); }
+void DQAnalytics::shutdown() {
+    m_foregroundObserver.reset();
+    m_activeObserver.reset();
+    m_tasks.shutdown();
+}
 
 void DQAnalytics::log(const std::string& line) const {
     if (m_environment.log)

@@ -21,12 +21,17 @@
 #include "analytics/DQAppConfiguration.hpp"
 #include "analytics/DQDefaults.hpp"
 #include "analytics/DQOnboardingFlow.hpp"
+#include "foundation/NotificationCenter.hpp"
 #include "system/AdAttribution.hpp"
 #include "system/Clock.hpp"
 #include "system/Device.hpp"
 #include "system/HttpClient.hpp"
 #include "system/Keychain.hpp"
 #include "system/Tasks.hpp"
+
+// The application notifications the client observes on the default notification centre.
+inline constexpr const char* kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 
 using DQJSONObject = nlohmann::json;  // a JSON object: a map from text to any JSON value
 using DQTextCompletion = std::function<void(std::optional<std::string>)>;
@@ -196,6 +201,8 @@ private:
 
     DQAnalyticsEnvironment m_environment;
     InfoHelper m_info;
+    foundation::NotificationObserverToken m_foregroundObserver;
+    foundation::NotificationObserverToken m_activeObserver;
     sys::TaskGroup m_tasks;
 
     mutable std::mutex m_fieldsMutex;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/Files.hpp"
+#include "foundation/UserDefaults.hpp"
 
 std::optional<int64_t> DQDefaults::integer(const std::string& key) {
     auto v = object(key);
@@ -84,49 +84,86 @@ bool DQMemoryDefaults::contains(const std::string& key) {
 
 namespace {
 
-// A JSON file of keys to values, rewritten atomically on every change.
-class FileDefaults final : public DQDefaults {
-public:
-    explicit FileDefaults(std::string path) : m_path(std::move(path)) {
-        if (auto text = foundation::files::readFile(m_path, 16 << 20); text.ok()) {
-            auto json = nlohmann::json::parse(*text, nullptr, false);
-            if (json.is_object())
-                m_values = std::move(json);
+nlohmann::json toJSON(const foundation::DefaultsValue& value) {
+    return std::visit(
+        [](const auto& v) -> nlohmann::json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, foundation::DefaultsData>)
+                return nlohmann::json::binary(std::vector<std::uint8_t>(v.begin(), v.end()));
+            else
+                return nlohmann::json(v);
+        },
+        value);
+}
+
+// The JSON kinds user defaults can hold; none for anything else (null, mixed lists).
+std::optional<foundation::DefaultsValue> fromJSON(const nlohmann::json& json) {
+    if (json.is_boolean())
+        return json.get<bool>();
+    if (json.is_number_integer())
+        return json.get<int64_t>();
+    if (json.is_number_unsigned()) {
+        auto u = json.get<uint64_t>();
+        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? foundation::DefaultsValue(static_cast<double>(u))
+                                                                              : foundation::DefaultsValue(static_cast<int64_t>(u));
+    }
+    if (json.is_number_float())
+        return json.get<double>();
+    if (json.is_string())
+        return json.get<std::string>();
+    if (json.is_binary()) {
+        const auto& b = json.get_binary();
+        return foundation::DefaultsData(b.begin(), b.end());
+    }
+    if (json.is_array()) {
+        foundation::DefaultsStringList list;
+        for (auto& item : json) {
+            if (!item.is_string())
+                return std::nullopt;
+            list.push_back(item.get<std::string>());
         }
-        if (!m_values.is_object())
-            m_values = nlohmann::json::object();
+        return list;
     }
+    if (json.is_object()) {
+        foundation::DefaultsStringDictionary dictionary;
+        for (auto& [k, v] : json.items()) {
+            if (!v.is_string())
+                return std::nullopt;
+            dictionary[k] = v.get<std::string>();
+        }
+        return dictionary;
+    }
+    return std::nullopt;
+}
+
+// The standard user defaults. Every change is written through at once: the client's state
+// (attempt counts, windows, the stored configuration) must survive the app's end.
+class StandardDefaults final : public DQDefaults {
+public:
     std::optional<nlohmann::json> object(const std::string& key) override {
-        std::lock_guard lock(m_mutex);
-        if (!m_values.contains(key))
+        auto value = foundation::UserDefaults::standard().objectForKey(key);
+        if (!value)
             return std::nullopt;
-        return m_values[key];
+        return toJSON(*value);
     }
-    void setObject(const std::string& key, const nlohmann::json& value) override {
-        std::lock_guard lock(m_mutex);
-        m_values[key] = value;
-        save();
+    void setObject(const std::string& key, const nlohmann::json& json) override {
+        auto value = fromJSON(json);
+        if (!value)
+            return;
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.setObject(key, std::move(*value));
+        (void)defaults.synchronize();
     }
     void removeObject(const std::string& key) override {
-        std::lock_guard lock(m_mutex);
-        m_values.erase(key);
-        save();
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.removeObjectForKey(key);
+        (void)defaults.synchronize();
     }
-
-private:
-    void save() {
-        (void)foundation::files::createDirectory(foundation::files::parentPath(m_path));
-        (void)foundation::files::writeFileAtomically(m_path, m_values.dump());
-    }
-    std::string m_path;
-    std::mutex m_mutex;
-    nlohmann::json m_values;
 };
 
 }  // namespace
 
 std::shared_ptr<DQDefaults> DQDefaults::standard() {
-    static auto* defaults = new std::shared_ptr<DQDefaults>(
-        std::make_shared<FileDefaults>(foundation::files::join(foundation::paths::supportFolder(), "analytics-defaults.json")));
+    static auto* defaults = new std::shared_ptr<DQDefaults>(std::make_shared<StandardDefaults>());
     return *defaults;
 }
