@@ -1,0 +1,79 @@
+#include "ui/Application.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/Dispatch.hpp"
+#include "ui/Ticker.hpp"
+
+namespace ui {
+
+Application& Application::shared() {
+    static Application app;
+    return app;
+}
+
+void Application::setHeadless(bool headless) {
+    if (headless == m_headless)
+        return;
+    m_headless = headless;
+    if (headless) {
+        m_manualClock = std::make_shared<ManualClock>();
+        m_manualClock->set(std::floor(ui::now()));
+        setClock(m_manualClock);
+    } else {
+        m_manualClock.reset();
+        setClock(nullptr);
+    }
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+    m_keyWindow = window;
+    m_redraw = true;
+}
+
+void Application::step() {
+    foundation::dispatch::runMainLoopOnce(0);
+    tickAll();
+    if (auto w = keyWindow())
+        w->layoutTree();
+}
+
+void Application::advance(double seconds) {
+    step();
+    if (!m_manualClock || seconds <= 0)
+        return;
+    const double start = m_manualClock->now();
+    const double target = start + seconds;
+    for (long k = 1;; ++k) {
+        double t = std::min(target, start + k / 60.0);
+        m_manualClock->set(t);
+        step();
+        if (t >= target)
+            break;
+    }
+}
+
+bool Application::advanceUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+    double waited = 0;
+    step();
+    while (!predicate()) {
+        if (waited >= timeoutSeconds)
+            return false;
+        advance(1.0 / 60);
+        waited += 1.0 / 60;
+    }
+    return true;
+}
+
+void Application::openURL(const std::string& url) {
+    m_opened.push_back(url);
+    if (openURLHandler) {
+        openURLHandler(url);
+        return;
+    }
+    std::fprintf(stderr, "Montaro: open %s\n", url.c_str());
+}
+
+}  // namespace ui

@@ -1,0 +1,75 @@
+#pragma once
+// The application: its windows, the frame step that runs main-queue work, timers, display links,
+// animations and layout, and the two ways to run. On screen, SDL2 shows the key window at the
+// screen's size in points, scaled to fit the display, and routes mouse, wheel, keys, text input
+// and touch to it. Headless, nothing is shown: the clock is manual and time moves only when
+// advance() is called (tests and the render tool).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.hpp"
+#include "ui/Clock.hpp"
+#include "ui/Window.hpp"
+
+namespace ui {
+
+class Application {
+public:
+    static Application& shared();
+
+    // Headless mode installs a manual clock (at the current time) and keeps it until turned off.
+    void setHeadless(bool headless);
+    bool isHeadless() const { return m_headless; }
+    ManualClock* manualClock() const { return m_manualClock.get(); }
+
+    std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+
+    // One frame: main-queue tasks, due timers, display links, animations, layout.
+    void step();
+    // Headless: moves the manual clock forward in frames of 1/60 s, stepping each frame.
+    void advance(double seconds);
+    // Headless: steps until the predicate holds or the simulated timeout passes.
+    bool advanceUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+
+    // On screen: opens an SDL window for the key window and runs until it is closed. Fails with
+    // a clear error when no display can be opened.
+    foundation::Status runWindowed(const std::string& title);
+    void quit() { m_quit = true; }
+    // For a scripted window run (screenshots): quit after this many seconds (0: never).
+    void setQuitAfter(double seconds) { m_quitAfter = seconds; }
+
+    void setNeedsRedraw() { m_redraw = true; }
+    // Text input on or off (the first responder takes text).
+    void textInputChanged(bool active);
+    bool isTextInputActive() const { return m_textInput; }
+
+    // Opening addresses in other apps or the system settings (the platform's open-URL). The
+    // handler is replaceable; the default logs and, for web addresses, asks xdg-open.
+    void openURL(const std::string& url);
+    std::function<void(const std::string&)> openURLHandler;
+    const std::vector<std::string>& openedURLs() const { return m_opened; }
+    // The address of the app's own page in the system settings.
+    static constexpr const char* kOpenSettingsURL = "app-settings:";
+
+    // The clipboard (SDL's on screen, in memory headless).
+    std::string clipboardText() const;
+    void setClipboardText(const std::string& text);
+
+private:
+    Application() = default;
+    bool m_headless { false };
+    std::shared_ptr<ManualClock> m_manualClock;
+    std::weak_ptr<Window> m_keyWindow;
+    bool m_quit { false };
+    double m_quitAfter { 0 };
+    bool m_redraw { true };
+    bool m_textInput { false };
+    bool m_windowed { false };
+    std::vector<std::string> m_opened;
+    std::string m_clipboard;
+};
+
+}  // namespace ui
