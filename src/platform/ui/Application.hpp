@@ -40,6 +40,8 @@ public:
     void quit() { m_quit = true; }
     // For a scripted window run (screenshots): quit after this many seconds (0: never).
     void setQuitAfter(double seconds) { m_quitAfter = seconds; }
+    // Before quitting that way, the window's pixels as shown are written to this PNG file.
+    void setScreenshotPath(const std::string& path) { m_screenshotPath = path; }
 
     void setNeedsRedraw() { m_redraw = true; }
     // Text input on or off (the first responder takes text).
@@ -70,6 +72,7 @@ private:
     bool m_windowed { false };
     std::vector<std::string> m_opened;
     std::string m_clipboard;
+    std::string m_screenshotPath;
 };
 
 }  // namespace ui

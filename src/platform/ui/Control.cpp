@@ -313,7 +313,7 @@ void Slider::draw(Canvas& canvas, const Rect&) {
         return;
     }
     canvas.save();
-    canvas.setShadow({ 0, 1 }, 3, draw::Color::black(0.25));
+    canvas.setShadow({ 0, 1 }, 3, draw::Color { 0, 0, 0, 0.25 });
     canvas.setFillColor(toDraw(m_thumbColor));
     canvas.fillPath(draw::Path::ellipse(thumb));
     canvas.restore();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/Drawing.hpp"
+#include "ui/Event.hpp"
 #include "ui/View.hpp"
 
 namespace ui {

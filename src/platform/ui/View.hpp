@@ -192,6 +192,8 @@ public:
     virtual void setMarkedText(const std::string& text, int cursor) {}
     virtual void keyDown(const Event& event) {}
     virtual bool wantsTextInput() const { return false; }
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
     // Hooks.
     virtual void willMoveToSuperview(View* newSuperview) {}
     virtual void didMoveToSuperview() {}

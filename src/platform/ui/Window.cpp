@@ -65,8 +65,14 @@ void Window::setFirstResponder(View* view) {
         return;
     View* old = m_firstResponder;
     m_firstResponder = view;
-    if (old)
+    if (old) {
         old->setNeedsDisplay();
+        old->didResignFirstResponder();
+    }
+    if (view) {
+        view->setNeedsDisplay();
+        view->didBecomeFirstResponder();
+    }
     Application::shared().textInputChanged(view && view->wantsTextInput());
 }
 
@@ -82,7 +88,15 @@ View* Window::viewAt(Point location) {
     return v;
 }
 
+void Window::keepOnTop(const std::shared_ptr<View>& view) {
+    m_topmost.push_back(view);
+    bringSubviewToFront(view.get());
+}
+
 void Window::layoutTree() {
+    for (auto& w : m_topmost)
+        if (auto v = w.lock(); v && v->superview() == this && subviews().back() != v)
+            bringSubviewToFront(v.get());
     for (int pass = 0; pass < 4; ++pass) {
         bool any = false;
         std::function<void(View*)> check = [&](View* v) {

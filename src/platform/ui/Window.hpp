@@ -61,6 +61,9 @@ public:
     // Lays out the whole tree (constraint hooks, then layoutSubviews top-down).
     void layoutTree();
 
+    // Views that stay above everything else (the progress overlay).
+    void keepOnTop(const std::shared_ptr<View>& view);
+
     // Called by a view leaving the tree (touches and first responder let go).
     void viewWillLeave(View* view);
 
@@ -84,6 +87,7 @@ private:
     // Wheel pinch and rotation end after a quiet moment.
     std::shared_ptr<Timer> m_magnifyEnd, m_rotateEnd;
     std::vector<std::weak_ptr<GestureRecognizer>> m_magnifyTargets, m_rotateTargets;
+    std::vector<std::weak_ptr<View>> m_topmost;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

@@ -1,0 +1,150 @@
+#include "ui/ProgressOverlay.hpp"
+
+#include <algorithm>
+
+#include "foundation/NotificationCenter.hpp"
+#include "ui/Application.hpp"
+#include "ui/Label.hpp"
+#include "ui/SegmentedControl.hpp"
+#include "ui/Ticker.hpp"
+#include "ui/Utf8.hpp"
+
+namespace ui {
+
+namespace {
+
+// Covers the window; a touch anywhere on it is a touch on the overlay.
+class OverlayView : public View {
+public:
+    using View::View;
+    void touchesBegan(const TouchSet&, const Event&) override {
+        foundation::NotificationCenter::defaultCenter().post(kProgressOverlayTouchNotification);
+    }
+    void touchesMoved(const TouchSet&, const Event&) override {}
+    void touchesEnded(const TouchSet&, const Event&) override {}
+    void touchesCancelled(const TouchSet&, const Event&) override {}
+};
+
+struct State {
+    std::shared_ptr<OverlayView> overlay;
+    std::shared_ptr<View> box;
+    std::shared_ptr<Label> label;
+    std::shared_ptr<Label> errorMark;
+    std::shared_ptr<ActivityIndicatorView> indicator;
+    std::shared_ptr<Timer> errorTimer;
+    std::string status;
+    bool error { false };
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void build() {
+    State& s = state();
+    if (s.overlay)
+        return;
+    s.overlay = View::make<OverlayView>(Screen::main().bounds());
+    s.overlay->setAutoresizingMask(AutoresizingFlexibleSize);
+    s.overlay->setTestId("progress.overlay");
+    s.box = View::make();
+    s.box->setBackgroundColor(gray(0.1, 0.9));
+    s.box->setCornerRadius(14);
+    s.box->setUserInteractionEnabled(false);
+    s.box->setTestId("progress.box");
+    s.overlay->addSubview(s.box);
+    s.indicator = View::make<ActivityIndicatorView>(ActivityIndicatorView::Style::Large);
+    s.indicator->setTestId("progress.indicator");
+    s.box->addSubview(s.indicator);
+    s.errorMark = View::make<Label>();
+    s.errorMark->setText("\u2715");
+    s.errorMark->setTextAlignment(TextAlignment::Center);
+    s.errorMark->setTextColor(Color::white());
+    s.errorMark->setFont(systemFont(30));
+    s.errorMark->setTestId("progress.error");
+    s.box->addSubview(s.errorMark);
+    s.label = View::make<Label>();
+    s.label->setNumberOfLines(0);
+    s.label->setTextAlignment(TextAlignment::Center);
+    s.label->setTextColor(Color::white());
+    s.label->setFont(systemFont(15));
+    s.label->setTestId("progress.status");
+    s.box->addSubview(s.label);
+}
+
+void layout() {
+    State& s = state();
+    Rect b = s.overlay->bounds();
+    double textWidth = 200;
+    Size ts = s.status.empty() ? Size {} : s.label->sizeThatFits({ textWidth, 1e6 });
+    double w = std::max(100.0, std::min(textWidth, ts.width) + 32);
+    double top = 20, mark = 40;
+    double h = top + mark + (s.status.empty() ? 20 : 12 + ts.height + 20);
+    s.box->setFrame(Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h));
+    s.indicator->setCenter({ w / 2, top + mark / 2 });
+    s.errorMark->setFrame(Rect::make(0, top, w, mark));
+    s.label->setFrame(Rect::make(16, top + mark + 12, w - 32, ts.height));
+}
+
+void present(const std::string& status, bool error) {
+    build();
+    State& s = state();
+    auto window = Application::shared().keyWindow();
+    if (!window) {
+        return;
+    }
+    if (s.errorTimer) {
+        s.errorTimer->invalidate();
+        s.errorTimer.reset();
+    }
+    s.status = status;
+    s.error = error;
+    s.label->setText(status);
+    s.label->setHidden(status.empty());
+    s.errorMark->setHidden(!error);
+    if (error)
+        s.indicator->stopAnimating();
+    else
+        s.indicator->startAnimating();
+    if (s.overlay->superview() != window.get()) {
+        s.overlay->removeFromSuperview();
+        s.overlay->setFrame(window->bounds());
+        window->addSubview(s.overlay);
+        window->keepOnTop(s.overlay);
+    }
+    layout();
+    if (error)
+        s.errorTimer = Timer::scheduled(ProgressOverlay::errorDuration(status), false, [](Timer&) { ProgressOverlay::dismiss(); });
+}
+
+}  // namespace
+
+void ProgressOverlay::show() { present("", false); }
+void ProgressOverlay::showWithStatus(const std::string& status) { present(status, false); }
+void ProgressOverlay::showError(const std::string& text) { present(text, true); }
+
+void ProgressOverlay::dismiss() {
+    State& s = state();
+    if (s.errorTimer) {
+        s.errorTimer->invalidate();
+        s.errorTimer.reset();
+    }
+    if (!s.overlay || !s.overlay->superview())
+        return;
+    s.indicator->stopAnimating();
+    s.overlay->removeFromSuperview();
+    s.status.clear();
+    s.error = false;
+}
+
+bool ProgressOverlay::isVisible() { return state().overlay && state().overlay->superview(); }
+std::string ProgressOverlay::status() { return isVisible() ? state().status : std::string(); }
+bool ProgressOverlay::isShowingError() { return isVisible() && state().error; }
+
+double ProgressOverlay::errorDuration(const std::string& text) {
+    // Long enough to read: half a second plus a little per character, within 1.5 to 5 seconds.
+    return std::clamp(0.5 + 0.06 * double(utf8::length(text)), 1.5, 5.0);
+}
+
+}  // namespace ui
