@@ -15,8 +15,12 @@ class Timer;
 
 // The main screen's size in points and its scale (pixels per point for pictures and renders).
 struct Screen {
+    enum class Idiom { Phone = 0, Pad = 1 };
     Size size { 390, 844 };
     double scale { 2 };
+    // The window is phone-sized by default; a tablet-sized setting makes the screens act as on
+    // a tablet.
+    Idiom idiom { Idiom::Phone };
     static Screen& main();
     Rect bounds() const { return Rect::make(0, 0, size.width, size.height); }
 };

@@ -1,0 +1,28 @@
+#pragma once
+// Access to the user's photo and media libraries and the push-notification prompt. A desktop
+// asks no one: the photo library (the XDG pictures and videos folders) and the media library
+// (the music folder) are authorised. Tests set each status to drive the screens' branches.
+#include <functional>
+#include <optional>
+
+namespace sys::permissions {
+
+// The platform's status numbers.
+enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+
+AuthorizationStatus photoLibraryStatus();
+AuthorizationStatus mediaLibraryStatus();
+// Asks for access (answered at once on the desktop); the completion runs on the main queue.
+void requestPhotoLibraryAuthorization(std::function<void(AuthorizationStatus)> completion);
+void requestMediaLibraryAuthorization(std::function<void(AuthorizationStatus)> completion);
+// None puts the desktop's answer back.
+void setPhotoLibraryStatusForTesting(std::optional<AuthorizationStatus> status);
+void setMediaLibraryStatusForTesting(std::optional<AuthorizationStatus> status);
+
+// The system's permission prompt for push notifications. A desktop shows none: the request is
+// counted and answered "granted" on the main queue.
+void requestPushAuthorization(std::function<void(bool granted)> completion = {});
+int pushAuthorizationRequestCount();
+void resetPushAuthorizationRequestsForTesting();
+
+}  // namespace sys::permissions
