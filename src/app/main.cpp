@@ -1,21 +1,89 @@
-// The Montaro program: sets up the main thread and hands over to the app shell.
+// The Montaro program: sets up the main thread and shows the root screen in a window.
+//
+//   montaro                 opens the window (needs a display)
+//   montaro --headless      runs the same app without a window for a moment and exits
+//   --screenshot FILE.png   writes what the window shows to a PNG before quitting
+//   --quit-after SECONDS    quits by itself after that long
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "draw/Font.hpp"
 #include "foundation/Dispatch.hpp"
+#include "ui/Application.hpp"
+#include "ui/Simulator.hpp"
+#include "ui/ViewController.hpp"
+#include "ui/Window.hpp"
+
+namespace {
+
+void usage() {
+    std::puts("Usage: montaro [--headless] [--screenshot FILE.png] [--quit-after SECONDS] [--version]");
+}
+
+std::shared_ptr<ui::ViewController> makeRootScreen() {
+    auto root = std::make_shared<ui::ViewController>();
+    root->view()->setBackgroundColor(ui::Color::black());
+    root->view()->setTestId("root");
+    return root;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
     // The app's font names resolve the same on every machine.
     if (auto fonts = draw::loadAppFonts(); !fonts.ok())
         std::fprintf(stderr, "Montaro: %s\n", fonts.error().description().c_str());
+    bool headless = false;
+    std::string screenshot;
+    double quitAfter = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
             std::puts("Montaro 0.1");
             return 0;
+        } else if (!std::strcmp(argv[i], "--help")) {
+            usage();
+            return 0;
+        } else if (!std::strcmp(argv[i], "--headless")) {
+            headless = true;
+        } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--quit-after") && i + 1 < argc) {
+            quitAfter = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "Montaro: unknown option %s\n", argv[i]);
+            usage();
+            return 64;
         }
     }
-    std::fprintf(stderr, "Montaro: the editor window is not available in this build yet.\n");
-    return 1;
+    ui::Screen::loadFromSettings();
+    auto& app = ui::Application::shared();
+    auto window = ui::View::make<ui::Window>(ui::Screen::main().bounds());
+    window->setRootViewController(makeRootScreen());
+
+    if (headless) {
+        ui::Simulator sim(window);
+        sim.advance(quitAfter > 0 ? quitAfter : 0.1);
+        if (!screenshot.empty()) {
+            auto status = sim.renderPNG(screenshot);
+            if (!status.ok()) {
+                std::fprintf(stderr, "Montaro: %s\n", status.error().message.c_str());
+                return 1;
+            }
+        }
+        std::puts("Montaro ran headless: the root screen was shown without a window.");
+        return 0;
+    }
+
+    window->makeKeyAndVisible();
+    app.setQuitAfter(quitAfter);
+    app.setScreenshotPath(screenshot);
+    auto status = app.runWindowed("Montaro");
+    if (!status.ok()) {
+        std::fprintf(stderr, "Montaro: %s\nStart it with --headless to run without a window.\n", status.error().message.c_str());
+        return 2;
+    }
+    return 0;
 }

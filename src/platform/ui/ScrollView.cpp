@@ -125,14 +125,11 @@ bool ScrollView::scrollWheel(double dx, double dy) {
 }
 
 void ScrollView::stopMotion() {
-    bool wasDecelerating = m_decelerating;
+    // A touch that stops a fling ends it without the end-of-deceleration message.
     m_decelerating = false;
     m_animating = false;
     if (m_link)
         m_link->setPaused(true);
-    if (wasDecelerating)
-        if (auto d = delegate())
-            d->scrollViewDidEndDecelerating(*this);
 }
 
 void ScrollView::ensureLink() {
@@ -217,7 +214,8 @@ void ScrollView::startDeceleration(Point velocity) {
     // Paging settles quickly; a free fling takes as long as the slow-down needs.
     double speed = std::hypot(velocity.x, velocity.y);
     double free = speed > 1 ? std::log(5 / speed) / (1000 * std::log(m_rate)) : 0.3;
-    m_animDuration = m_paging ? 0.3 : std::clamp(free, 0.25, 2.5);
+    bool outside = !(clampOffset(o) == o);
+    m_animDuration = (m_paging || outside) ? 0.35 : std::clamp(free, 0.25, 2.5);
     ensureLink();
 }
 

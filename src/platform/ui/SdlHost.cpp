@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/Dispatch.hpp"
 #include "ui/Application.hpp"
@@ -101,10 +102,20 @@ foundation::Status Application::runWindowed(const std::string& title) {
     auto window = keyWindow();
     if (!window)
         return foundation::Error("ui", 2, "There is no window to show.");
+    // Without a display server SDL would fall back to the console or an invisible window; a
+    // desktop app says there is no display instead (SDL_VIDEODRIVER still picks one on purpose).
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    bool hasServer = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) || (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+    if (!requested && !hasServer)
+        return foundation::Error("ui", 3, "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return foundation::Error("ui", 3, std::string("No display is available (") + SDL_GetError() + ").");
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !requested && driver && std::strcmp(driver, "x11") && std::strcmp(driver, "wayland")) {
+        SDL_Quit();
+        return foundation::Error("ui", 3, std::string("No display is available (only the ") + driver + " video driver answered).");
+    }
     Size points = window->bounds().size;
     // Fit the phone-sized screen to the display: never taller than the usable area.
     SDL_Rect usable { 0, 0, int(points.width), int(points.height) };

@@ -40,14 +40,14 @@ void Simulator::tap(Point p, int count) {
     }
 }
 
-bool Simulator::tap(const View* view) {
+bool Simulator::tapView(const View* view) {
     if (!view || view->isHidden() || !view->window())
         return false;
     tap(centerOf(view));
     return true;
 }
 
-bool Simulator::tap(const std::string& testId) { return tap(find(testId)); }
+bool Simulator::tapId(const std::string& testId) { return tapView(find(testId)); }
 
 void Simulator::press(Point p, double seconds) {
     m_window->touchDown(0, p, now());

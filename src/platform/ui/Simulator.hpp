@@ -25,8 +25,8 @@ public:
 
     void tap(Point p, int count = 1);
     // Taps the view's centre; false when there is no such view or it is hidden.
-    bool tap(const View* view);
-    bool tap(const std::string& testId);
+    bool tapView(const View* view);
+    bool tapId(const std::string& testId);
     void press(Point p, double seconds);
     void drag(Point from, Point to, double seconds = 0.3, int steps = 12);
     // Two fingers about a centre: the distance between them scales by the factor.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/Screen.hpp"
+#include "foundation/Settings.hpp"
 #include "ui/Application.hpp"
 #include "ui/Clock.hpp"
 #include "ui/GestureRecognizer.hpp"
@@ -12,8 +14,27 @@
 namespace ui {
 
 Screen& Screen::main() {
-    static Screen s;
+    static Screen s = [] {
+        Screen m;
+        m.scale = draw::mainScreenScale();
+        return m;
+    }();
     return s;
+}
+
+void Screen::loadFromSettings() {
+    auto& settings = foundation::Settings::shared();
+    Screen& s = main();
+    double w = settings.doubleValue("screen.width", s.size.width);
+    double h = settings.doubleValue("screen.height", s.size.height);
+    if (w >= 100 && h >= 100 && w <= 10000 && h <= 10000)
+        s.size = { w, h };
+    double scale = settings.doubleValue("screen.scale", s.scale);
+    if (scale > 0 && scale <= 8) {
+        s.scale = scale;
+        draw::setMainScreenScale(scale);
+    }
+    s.idiom = settings.stringValue("screen.idiom", "phone") == "pad" ? Idiom::Pad : Idiom::Phone;
 }
 
 Window::Window() : View(Screen::main().bounds()) {}

@@ -22,6 +22,9 @@ struct Screen {
     // a tablet.
     Idiom idiom { Idiom::Phone };
     static Screen& main();
+    // Reads "screen.width", "screen.height" (points), "screen.scale" and "screen.idiom"
+    // ("phone" or "pad") from the app settings, keeping the defaults for what is not set.
+    static void loadFromSettings();
     Rect bounds() const { return Rect::make(0, 0, size.width, size.height); }
 };
 

@@ -1,0 +1,46 @@
+// The render tool draws a named screen and a scripted session to valid PNG files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "draw/Image.hpp"
+#include "support/TestSupport.hpp"
+
+#ifdef MONTARO_RENDER_TOOL
+
+namespace {
+draw::ImagePtr load(const std::string& path) {
+    auto img = draw::loadImageFile(path);
+    return img.ok() ? img.value() : nullptr;
+}
+}  // namespace
+
+TEST(RenderTool, RendersANamedScreenToAValidPNG) {
+    testsupport::TempDir dir;
+    std::string out = dir.file("card.png"), log;
+    ASSERT_EQ(testsupport::run({ MONTARO_RENDER_TOOL, "--screen", "card", "--out", out, "--scale", "1" }, &log), 0) << log;
+    auto img = load(out);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 390);
+    EXPECT_EQ(img->pixelHeight(), 844);
+    // The card's face and the dimmed margin beside it.
+    auto card = img->pixelAt(195, 400).value();
+    auto margin = img->pixelAt(5, 400).value();
+    EXPECT_NEAR(card.r, 0.12, 0.03);
+    EXPECT_LT(margin.r + margin.g + margin.b, 1.2);
+}
+
+TEST(RenderTool, RunsAScriptAndRefusesBadInput) {
+    testsupport::TempDir dir;
+    std::string script = dir.file("session.txt");
+    std::ofstream(script) << "# a short session\nscreen controls\ntapid field\ntype !\nwait 0.2\nshot a.png\n";
+    std::string log;
+    ASSERT_EQ(testsupport::run({ MONTARO_RENDER_TOOL, "--script", script, "--out-dir", dir.path(), "--scale", "1" }, &log), 0) << log;
+    EXPECT_TRUE(load(dir.file("a.png")));
+    EXPECT_NE(testsupport::run({ MONTARO_RENDER_TOOL, "--screen", "no-such-screen", "--out", dir.file("x.png") }, &log), 0);
+    EXPECT_NE(log.find("no screen called"), std::string::npos);
+    std::ofstream(script) << "tap 1 2\n";
+    EXPECT_NE(testsupport::run({ MONTARO_RENDER_TOOL, "--script", script }, &log), 0);
+}
+
+#endif
