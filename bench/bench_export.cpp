@@ -1,0 +1,280 @@
+// Export of the reference project (three 1080p clips with two dissolves, colour adjustments on
+// the first, a sepia project filter at half strength, a looping screen overlay and one text
+// element), built through the project model and the composition builder and written by the
+// movie export with the default preset, against the floor (ffmpeg decoding and re-encoding the
+// same sources) and ffmpeg's filter graph of the same project, encoded, in the same run. Prints
+// the wall times, the peak memory of each process and the ratios. Sources are generated into
+// bench/data when missing.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/MNTEngine.hpp"
+#include "engine/MNTOverlayTrack.hpp"
+#include "engine/MNTVideoHandler.hpp"
+#include "foundation/Dispatch.hpp"
+#include "foundation/Files.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTOverlay.hpp"
+#include "model/MNTOverlayClip.hpp"
+#include "model/MNTTextClip.hpp"
+#include "model/MNTTransition.hpp"
+#include "model/MNTTransitionClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoFilter.hpp"
+#include "model/MNTVideoFilterClip.hpp"
+#include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
+
+namespace fs = std::filesystem;
+using foundation::Error;
+using foundation::Time;
+using foundation::TimeRange;
+namespace dispatch = foundation::dispatch;
+
+namespace {
+
+struct Run {
+    int status { -1 };
+    double seconds { 0 };
+    long peakKiB { 0 };
+};
+
+// Runs a program and reports its wall time and its own peak resident memory.
+Run runProgram(const std::vector<std::string>& args) {
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKiB = usage.ru_maxrss;
+    return r;
+}
+
+bool makeSource(const fs::path& path, const std::string& video, int tone, double length) {
+    if (fs::exists(path))
+        return true;
+    std::printf("generating %s\n", path.c_str());
+    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video };
+    if (tone > 0)
+        args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:duration=10" });
+    args.insert(args.end(), { "-t", std::to_string(length), "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
+    if (tone > 0)
+        args.insert(args.end(), { "-c:a", "aac", "-b:a", "128k", "-ac", "2" });
+    else
+        args.push_back("-an");
+    args.push_back(path.string());
+    return runProgram(args).status == 0;
+}
+
+Time sec(double s) { return Time::makeWithSeconds(s, 600); }
+
+bool wait(const std::function<bool()>& done, double seconds) { return dispatch::runMainLoopUntil(done, seconds); }
+
+std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideoProject>& project, const fs::path& source) {
+    auto clip = std::make_shared<MNTVideoClip>();
+    clip->setProjectID(project->projectID());
+    auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *clip);
+    if (!path)
+        return nullptr;
+    fs::create_directories(fs::path(*path).parent_path());
+    std::error_code ec;
+    fs::copy_file(source, *path, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return nullptr;
+    clip->setAssetURLString(*path);
+    bool done = false;
+    std::optional<Error> error;
+    clip->prepareAssetWithCompletionBlock([&](const std::optional<Error>& e) {
+        error = e;
+        done = true;
+    });
+    if (!wait([&] { return done; }, 60) || error)
+        return nullptr;
+    // Filling the 16:9 canvas of the player (384 x 216 points).
+    clip->setCropPosition({ 0, 0 });
+    clip->setCropSize({ 384, 216 });
+    clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 0, 1 });
+    return clip;
+}
+
+// The reference project through the model, the composition builder and the overlay track.
+std::shared_ptr<MNTVideoProject> referenceProject(const fs::path& data) {
+    auto ratio = std::make_shared<MNTCanvasRatio>();
+    ratio->setRatioUnitsArray({ 16, 9 });
+    auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 384, 216 });
+    if (!project)
+        return nullptr;
+    project->setRenderMode(1);
+    project->setRenderResolution({ 1920, 1080 });
+    project->setVideoPlayerSize({ 384, 216 });
+    project->setFps(30);
+
+    MNTVideoProject::VideoClips clips;
+    for (const char* name : { "a.mp4", "b.mp4", "c.mp4" }) {
+        auto clip = preparedClip(project, data / name);
+        if (!clip)
+            return nullptr;
+        clips.push_back(clip);
+    }
+    clips[0]->setBrightness(0.05);
+    clips[0]->setContrast(1.1);
+    clips[0]->setSaturation(1.2);
+    project->setVideoClips(clips);
+    MNTVideoProject::Transitions transitions;
+    for (int i = 0; i < 2; ++i) {
+        auto kind = std::make_shared<MNTTransition>();
+        kind->setName("Dissolve");
+        auto transition = std::make_shared<MNTTransitionClip>();
+        transition->setTransition(kind);
+        transition->setDuration(sec(1));
+        transitions[std::to_string(i)] = transition;
+    }
+    project->setTransitionClips(transitions);
+
+    auto filter = std::make_shared<MNTVideoFilter>();
+    filter->setName("Sepia");
+    filter->setFilterName("CISepiaTone");
+    auto filterClip = std::make_shared<MNTVideoFilterClip>();
+    filterClip->setVideoFilter(filter);
+    filterClip->setStrength(0.5);
+    project->setVideoFilterClip(filterClip);
+
+    auto text = std::make_shared<MNTTextClip>();
+    text->setText("Hello");
+    text->setFontName("DejaVuSans-Bold");
+    text->setFontSize(20);
+    text->setTextColor(foundation::Color { 1, 1, 1, 1 });
+    text->setPosition({ 192, 216 * 0.2 });
+    text->setOpacity(1);
+    text->setStartTime(Time::zero());
+    text->setDuration(sec(28));
+    text->setAnimateInDuration(Time::zero());
+    text->setAnimateOutDuration(Time::zero());
+    project->setTextClips({ text });
+
+    bool built = false;
+    std::optional<Error> error;
+    MNTVideoProject::engine().createClipsComposition(project, [&](const std::optional<Error>& e) {
+        error = e;
+        built = true;
+    });
+    if (!wait([&] { return built; }, 60) || error) {
+        std::fprintf(stderr, "build: %s\n", error ? error->description().c_str() : "timed out");
+        return nullptr;
+    }
+
+    auto overlay = std::make_shared<MNTOverlay>();
+    overlay->setBlendMode(MNTOverlayBlendModeScreen);
+    auto overlayClip = std::make_shared<MNTOverlayClip>();
+    overlayClip->setProjectID(project->projectID());
+    overlayClip->setOverlay(overlay);
+    overlayClip->setStrength(0.5);
+    overlayClip->setAssetURLString((data / "overlay.mp4").string());
+    bool placed = false;
+    MNTOverlayTrack::setOverlayClip(project, overlayClip, [&](const std::optional<Error>& e) {
+        error = e;
+        placed = true;
+    });
+    if (!wait([&] { return placed; }, 60) || error) {
+        std::fprintf(stderr, "overlay: %s\n", error ? error->description().c_str() : "timed out");
+        return nullptr;
+    }
+    return project;
+}
+
+double gib(long kib) { return kib / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dispatch::bindMainThread();
+    fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
+    fs::create_directories(data);
+    if (!makeSource(data / "a.mp4", "testsrc2=size=1920x1080:rate=30:duration=10", 440, 10) ||
+        !makeSource(data / "b.mp4", "smptehdbars=size=1920x1080:rate=30:duration=10", 660, 10) ||
+        !makeSource(data / "c.mp4", "mandelbrot=size=1920x1080:rate=30", 880, 10) ||
+        !makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4)) {
+        std::fprintf(stderr, "could not generate the sources\n");
+        return 1;
+    }
+    static std::string home = (fs::temp_directory_path() / ("montaro-bench-export-" + std::to_string(getpid()))).string();
+    fs::create_directories(home);
+    setenv("MONTARO_HOME", home.c_str(), 1);
+    MNTInstallEngine();
+
+    auto project = referenceProject(data);
+    if (!project)
+        return 1;
+    std::printf("project: %.2f s, render size %gx%g\n", project->duration().seconds(), project->videoComposition()->renderSize().width,
+                project->videoComposition()->renderSize().height);
+
+    fs::path ours = data / "export.mov", floor = data / "floor.mov", graph = data / "graph.mov";
+    fs::remove(ours);
+    auto t0 = std::chrono::steady_clock::now();
+    bool done = false;
+    std::optional<std::string> url;
+    std::optional<Error> error;
+    MNTVideoHandler::writeCompositionToPath(ours.string(), project->composition(), project->videoComposition(), project->audioMix(),
+                                            project->duration(), [](float) {}, [&](auto u, auto e) {
+                                                url = u;
+                                                error = e;
+                                                done = true;
+                                            }, 1080);
+    wait([&] { return done; }, 600);
+    double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!url) {
+        std::fprintf(stderr, "export failed: %s\n", error ? error->description().c_str() : "timed out");
+        return 1;
+    }
+    struct rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    auto stats = MNTVideoHandler::currentExporter()->stats();
+
+    auto path = [&](const char* name) { return (data / name).string(); };
+    Run floorRun = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
+                                "-filter_complex", "[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-c:v",
+                                "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() });
+    std::string filter =
+        "[0:v]eq=brightness=0.05:contrast=1.1:saturation=1.2,setsar=1,settb=AVTB[v0];[1:v]setsar=1,settb=AVTB[v1];[2:v]setsar=1,settb=AVTB[v2];"
+        "[v0][v1]xfade=transition=fade:duration=1:offset=9[x1];[x1][v2]xfade=transition=fade:duration=1:offset=18,format=gbrp,split[m0][m1];"
+        "[m1]colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131[sep];[m0][sep]blend=all_mode=normal:all_opacity=0.5[f];"
+        "[3:v]format=gbrp,trim=duration=28,setpts=PTS-STARTPTS[ov];[f][ov]blend=all_mode=screen:all_opacity=0.5,"
+        "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.8,"
+        "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
+    Run graphRun = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
+                                "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]",
+                                "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() });
+    if (floorRun.status != 0 || graphRun.status != 0) {
+        std::fprintf(stderr, "an ffmpeg command failed\n");
+        return 1;
+    }
+    std::printf("export (ours):      %6.2f s  peak %.2f GiB  (%lld frames, %.1f fps)\n", exportSeconds, gib(self.ru_maxrss),
+                static_cast<long long>(stats.framesWritten), stats.framesWritten / exportSeconds);
+    std::printf("floor (ffmpeg):     %6.2f s  peak %.2f GiB\n", floorRun.seconds, gib(floorRun.peakKiB));
+    std::printf("ffmpeg graph:       %6.2f s  peak %.2f GiB\n", graphRun.seconds, gib(graphRun.peakKiB));
+    std::printf("ratio export / floor: %.2f (goal <= 1.15)\n", exportSeconds / floorRun.seconds);
+    std::printf("ratio export / graph: %.2f\n", exportSeconds / graphRun.seconds);
+    std::printf("peak memory export / graph: %.2f (goal <= 1.00)\n", static_cast<double>(self.ru_maxrss) / static_cast<double>(graphRun.peakKiB));
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return 0;
+}
