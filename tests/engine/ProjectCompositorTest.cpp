@@ -410,3 +410,38 @@ TEST(ProjectCompositor, SeveralRequestsInFlightOnDifferentThreads) {
         EXPECT_EQ(0, std::memcmp(parallel[i]->plane(0), sequential[i]->plane(0), sequential[i]->byteSize())) << i;
     }
 }
+
+TEST(ProjectCompositor, RendersWhileTheMainThreadEditsTheClips) {
+    ProjectBuilder p;
+    auto a = p.addMain("red", 0, 2, 1);
+    p.addMain("blue", 1.5, 2, 2);
+    p.addTransition("0", "Dissolve", 1.5, 0.5);
+    p.commit();
+    auto frames = p.frameSource();
+    std::vector<av::SourceFrameSet> sets;
+    for (int i = 30; i < 90; ++i)
+        sets.push_back(*frames->sourceFrames(Time::make(i, 30)));
+    std::atomic<bool> stop { false };
+    std::atomic<int> composed { 0 };
+    std::vector<std::thread> renderers;
+    for (int w = 0; w < 4; ++w)
+        renderers.emplace_back([&, w] {
+            for (size_t i = w; i < sets.size(); i += 4)
+                frames->compose(sets[i], [&](av::RequestOutcome o, av::PixelBufferPtr, std::optional<foundation::Error>) {
+                    composed += o == av::RequestOutcome::Composed;
+                });
+        });
+    std::thread editor([&] {
+        for (int i = 0; !stop; ++i) {
+            a->setExposure(i % 2 ? 0.5 : 0);
+            a->setBackgroundCanvasColor(foundation::Color { i % 2 ? 1.0 : 0.0, 0, 0, 1 });
+            a->setCropPosition({ static_cast<double>(i % 5), 0 });
+            p.project->setTextClips({});
+        }
+    });
+    for (auto& t : renderers)
+        t.join();
+    stop = true;
+    editor.join();
+    EXPECT_EQ(composed.load(), static_cast<int>(sets.size()));
+}
