@@ -3,6 +3,9 @@
 //   montaro-render --list
 //   montaro-render --screen NAME --out FILE.png [--scale S]
 //   montaro-render --script FILE [--out-dir DIR] [--scale S]
+//   montaro-render --window --screen NAME [--quit-after S] [--out FILE.png]
+//     shows the screen in a real window instead (needs a display); --out then holds what the
+//     window showed when it quit.
 //
 // A script has one command a line ('#' starts a comment):
 //   screen NAME            show a named screen (starts the session)
@@ -71,7 +74,7 @@ public:
         view()->setBackgroundColor(rgba(0.12, 0.12, 0.14));
         view()->setCornerRadius(14);
         view()->setClipsToBounds(true);
-        auto title = View::make<Label>(Rect::make(0, 24, 360, 30));
+        auto title = View::make<Label>(Rect::make(0, 24, view()->bounds().size.width, 30));
         title->setText("Add Video Effect");
         title->setFont(systemFont(20));
         title->setTextColor(rgba(0.92, 0.94, 1));
@@ -318,7 +321,8 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
 void usage() {
     std::puts("Usage: montaro-render --list\n"
               "       montaro-render --screen NAME --out FILE.png [--scale S]\n"
-              "       montaro-render --script FILE [--out-dir DIR] [--scale S]");
+              "       montaro-render --script FILE [--out-dir DIR] [--scale S]\n"
+              "       montaro-render --window --screen NAME [--quit-after S] [--out FILE.png]");
 }
 
 }  // namespace
@@ -326,8 +330,8 @@ void usage() {
 int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
     std::string screen, out, script, outDir;
-    double scale = 0;
-    bool list = false;
+    double scale = 0, quitAfter = 0;
+    bool list = false, windowed = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -343,6 +347,10 @@ int main(int argc, char** argv) {
             outDir = next();
         else if (a == "--scale")
             scale = std::atof(next().c_str());
+        else if (a == "--window")
+            windowed = true;
+        else if (a == "--quit-after")
+            quitAfter = std::atof(next().c_str());
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -361,13 +369,21 @@ int main(int argc, char** argv) {
         return fail("the scale must be between 0 and 8");
     if (!script.empty())
         return runScript(script, outDir, scale);
-    if (screen.empty() || out.empty()) {
+    if (screen.empty() || (out.empty() && !windowed)) {
         usage();
         return 64;
     }
     Session s;
     if (!startScreen(s, screen))
         return fail("no screen called '" + screen + "' (see --list)");
+    if (windowed) {
+        auto& app = Application::shared();
+        app.setHeadless(false);
+        app.setQuitAfter(quitAfter);
+        app.setScreenshotPath(out);
+        auto status = app.runWindowed("montaro-render: " + screen);
+        return status.ok() ? 0 : fail(status.error().message);
+    }
     auto status = s.sim->renderPNG(out, scale);
     if (!status.ok())
         return fail(status.error().message);

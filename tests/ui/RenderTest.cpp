@@ -4,6 +4,7 @@
 #include "draw/Image.hpp"
 #include "support/TestSupport.hpp"
 #include "ui/BlurView.hpp"
+#include "ui/ImageView.hpp"
 #include "ui/Label.hpp"
 #include "ui/Render.hpp"
 #include "ui/UiFixture.hpp"
@@ -115,4 +116,37 @@ TEST_F(HeadlessTest, SnapshotWritesAValidPNG) {
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value()->pixelWidth(), 780);
     EXPECT_EQ(back.value()->pixelHeight(), 1688);
+}
+
+TEST(ContentModes, PlacePicturesInTheBounds) {
+    struct Case {
+        ContentMode mode;
+        Rect expected;
+    };
+    // A 200 x 100 picture in a 100 x 100 box.
+    const Case cases[] = {
+        { ContentMode::ScaleToFill, Rect::make(0, 0, 100, 100) },
+        { ContentMode::ScaleAspectFit, Rect::make(0, 25, 100, 50) },
+        { ContentMode::ScaleAspectFill, Rect::make(-50, 0, 200, 100) },
+        { ContentMode::Center, Rect::make(-50, 0, 200, 100) },
+        { ContentMode::Top, Rect::make(-50, 0, 200, 100) },
+        { ContentMode::Left, Rect::make(0, 0, 200, 100) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contentRect(c.mode, { 200, 100 }, Rect::make(0, 0, 100, 100)), c.expected) << int(c.mode);
+}
+
+TEST_F(HeadlessTest, ImageViewDrawsByItsContentMode) {
+    rootView().setBackgroundColor(Color::white());
+    auto iv = View::make<ImageView>(draw::Image::filled(20, 10, rgba(1, 0, 0)));
+    iv->setFrame(Rect::make(0, 0, 100, 100));
+    iv->setContentMode(ContentMode::ScaleAspectFit);
+    rootView().addSubview(iv);
+    EXPECT_FALSE(iv->isUserInteractionEnabled());
+    auto img = sim->render(1);
+    EXPECT_EQ(px(img, 50, 50), rgba(1, 0, 0));
+    EXPECT_EQ(px(img, 50, 10), Color::white());
+    iv->setContentMode(ContentMode::ScaleAspectFill);
+    img = sim->render(1);
+    EXPECT_EQ(px(img, 50, 10), rgba(1, 0, 0));
 }

@@ -22,6 +22,10 @@ public:
     Size sizeThatFits(const Size& size) const override;
     void draw(Canvas& canvas, const Rect& rect) override;
 
+protected:
+    // Pictures do not take touches unless asked to, as on the platform.
+    void setup() override { setUserInteractionEnabled(false); }
+
 private:
     Image m_image;
     Image m_highlightedImage;

@@ -35,6 +35,10 @@ public:
     Size sizeThatFits(const Size& size) const override;
     void draw(Canvas& canvas, const Rect& rect) override;
 
+protected:
+    // Labels do not take touches unless asked to, as on the platform.
+    void setup() override { setUserInteractionEnabled(false); }
+
 private:
     draw::AttributedString attributed(const std::string& text, const Font& font) const;
     std::string m_text;
