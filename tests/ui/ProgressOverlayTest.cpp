@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "foundation/NotificationCenter.hpp"
 #include "ui/Control.hpp"
 #include "ui/Label.hpp"
@@ -69,4 +71,14 @@ TEST_F(Overlay, EveryTouchOnItIsAnnouncedAndKeptFromTheScreen) {
     sim->tap({ 20, 20 });
     EXPECT_EQ(touches, 2);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Overlay, CallsFromOtherThreadsAreMovedToTheMainQueue) {
+    std::thread([] { ProgressOverlay::showWithStatus("From a worker"); }).join();
+    EXPECT_FALSE(ProgressOverlay::isVisible());
+    sim->advance(0);
+    EXPECT_EQ(ProgressOverlay::status(), "From a worker");
+    std::thread([] { ProgressOverlay::dismiss(); }).join();
+    sim->advance(0);
+    EXPECT_FALSE(ProgressOverlay::isVisible());
 }

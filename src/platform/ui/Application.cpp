@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 #include "foundation/Dispatch.hpp"
 #include "ui/Ticker.hpp"
@@ -73,7 +77,20 @@ void Application::openURL(const std::string& url) {
         openURLHandler(url);
         return;
     }
-    std::fprintf(stderr, "Montaro: open %s\n", url.c_str());
+    // Web and mail addresses go to the desktop's handler (no shell: the address is one argument);
+    // anything else, such as the app's settings page, has no desktop counterpart and is logged.
+    bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("mailto:", 0) == 0;
+    if (!web || m_headless) {
+        std::fprintf(stderr, "Montaro: open %s\n", url.c_str());
+        return;
+    }
+    char* const argv[] = { const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        std::fprintf(stderr, "Montaro: could not open %s\n", url.c_str());
+    else
+        // Reaped on a worker so that no zombie is left behind.
+        foundation::dispatch::async(foundation::dispatch::globalQueue(), [pid] { waitpid(pid, nullptr, 0); });
 }
 
 }  // namespace ui

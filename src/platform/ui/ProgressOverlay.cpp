@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Dispatch.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "ui/Application.hpp"
 #include "ui/Label.hpp"
@@ -120,11 +121,30 @@ void present(const std::string& status, bool error) {
 
 }  // namespace
 
-void ProgressOverlay::show() { present("", false); }
-void ProgressOverlay::showWithStatus(const std::string& status) { present(status, false); }
-void ProgressOverlay::showError(const std::string& text) { present(text, true); }
+// Callers on another thread are moved to the main queue rather than touching the views.
+void ProgressOverlay::show() { showWithStatus(""); }
+
+void ProgressOverlay::showWithStatus(const std::string& status) {
+    if (!foundation::dispatch::isMainThread()) {
+        foundation::dispatch::asyncMain([status] { present(status, false); });
+        return;
+    }
+    present(status, false);
+}
+
+void ProgressOverlay::showError(const std::string& text) {
+    if (!foundation::dispatch::isMainThread()) {
+        foundation::dispatch::asyncMain([text] { present(text, true); });
+        return;
+    }
+    present(text, true);
+}
 
 void ProgressOverlay::dismiss() {
+    if (!foundation::dispatch::isMainThread()) {
+        foundation::dispatch::asyncMain([] { dismiss(); });
+        return;
+    }
     State& s = state();
     if (s.errorTimer) {
         s.errorTimer->invalidate();
