@@ -30,7 +30,7 @@ std::atomic<bool> g_failWrites { false };
 void markExportsStale() {
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setBool("deleteExportedVideos", true);
-    defaults.synchronize();
+    (void)defaults.synchronize();
 }
 
 // Saves run one at a time, in the order asked; each archives the project when it starts.
