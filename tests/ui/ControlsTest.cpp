@@ -244,3 +244,19 @@ TEST_F(HeadlessTest, TextViewTakesLinesAndLimits) {
     tv->setText(std::string("ok\xff\xfe"));
     EXPECT_EQ(tv->text(), "ok");
 }
+
+TEST_F(HeadlessTest, TextViewKeepsTheCaretLineInView) {
+    auto tv = View::make<TextView>(Rect::make(20, 100, 300, 80));
+    rootView().addSubview(tv);
+    tv->becomeFirstResponder();
+    EXPECT_GE(tv->caretRect().minY(), 0);
+    for (int i = 0; i < 10; ++i) {
+        sim->typeText("line");
+        sim->key(Key::Return);
+    }
+    Rect caret = tv->caretRect();
+    EXPECT_GE(caret.minY(), 0);
+    EXPECT_LE(caret.maxY(), 80);
+    sim->key(Key::Home);
+    EXPECT_NEAR(tv->caretRect().minY(), 4, 1e-9);
+}

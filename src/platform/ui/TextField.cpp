@@ -238,6 +238,19 @@ void TextField::draw(Canvas& canvas, const Rect&) {
 
 // Text view --------------------------------------------------------------------------------------
 
+double TextView::caretTop() const {
+    std::string before = m_text.substr(0, m_caret) + m_marked;
+    if (before.empty())
+        return 0;
+    auto layout = draw::TextLayout::wrapped(attributed(before + "x", m_textColor), bounds().size.width - 8);
+    return (layout.lineCount() - 1) * font()->lineHeight();
+}
+
+double TextView::contentOffsetY() const {
+    double bottom = caretTop() + font()->lineHeight() + 8;
+    return std::max(0.0, bottom - bounds().size.height);
+}
+
 Rect TextView::caretRect() const {
     Rect b = bounds();
     std::string before = m_text.substr(0, m_caret) + m_marked;
@@ -245,11 +258,7 @@ Rect TextView::caretRect() const {
     double width = b.size.width - 8;
     size_t lastBreak = before.rfind('\n');
     std::string lastLine = lastBreak == std::string::npos ? before : before.substr(lastBreak + 1);
-    double y = 0;
-    if (!before.empty()) {
-        auto layout = draw::TextLayout::wrapped(attributed(before + "x", m_textColor), width);
-        y = (layout.lineCount() - 1) * lineH;
-    }
+    double y = caretTop();
     double x = lastLine.empty() ? 0 : draw::TextLayout::oneLine(attributed(lastLine, m_textColor)).logicalRect().size.width;
     if (width > 0 && x > width)
         x = std::fmod(x, width);

@@ -104,7 +104,8 @@ protected:
 
 private:
     // Long text scrolls so that the caret's line stays in view.
-    double contentOffsetY() const { return 0; }
+    double contentOffsetY() const;
+    double caretTop() const;
 };
 
 }  // namespace ui
