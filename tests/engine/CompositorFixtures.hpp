@@ -122,7 +122,7 @@ public:
     }
 
     void addMask(const std::shared_ptr<MNTVideoEffectClip>& effect, const std::string& colour, int32_t trackID) {
-        auto mask = placed(colour, effect->startTime().seconds(), effect->duration().seconds(), trackID);
+        placed(colour, effect->startTime().seconds(), effect->duration().seconds(), trackID);
         effect->setMaskVideoCompositionTrackID(trackID);
     }
 

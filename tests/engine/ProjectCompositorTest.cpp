@@ -54,6 +54,21 @@ TEST(ProjectCompositor, TransitionProgressRunsFromTheSecondClipsStart) {
     EXPECT_LT(c.r, 50);
 }
 
+TEST(ProjectCompositor, EveryTransitionNameDrawsBetweenSourceAndTarget) {
+    for (const char* name : { "Dissolve", "Swipe", "Bars", "Flash", "Ripple", "Pixellate", "Blur", "Zoom", "Fade" }) {
+        SCOPED_TRACE(name);
+        ProjectBuilder p;
+        p.addMain("red", 0, 2, 1);
+        p.addMain("blue", 1.5, 2, 2);
+        p.addTransition("0", name, 1.5, 0.5);
+        p.commit();
+        auto middle = p.frameAt(1.75);
+        ASSERT_TRUE(middle.ok());
+        // Past the end of the transition only the target is left.
+        expectFrames(p, { { 1.0, kRed }, { 2.0, kBlue } });
+    }
+}
+
 TEST(ProjectCompositor, UnknownTransitionNameFailsTheFrame) {
     ProjectBuilder p;
     p.addMain("red", 0, 2, 1);
