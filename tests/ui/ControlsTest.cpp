@@ -260,3 +260,28 @@ TEST_F(HeadlessTest, TextViewKeepsTheCaretLineInView) {
     sim->key(Key::Home);
     EXPECT_NEAR(tv->caretRect().minY(), 4, 1e-9);
 }
+
+namespace {
+class Rows : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    int numberOfItems(CollectionView&, int) override { return 30; }
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, const IndexPath& ip) override { return cv.dequeueReusableCell("row", ip); }
+    std::optional<Size> sizeForItem(CollectionView&, const IndexPath& ip) override {
+        return ip.row() == 0 ? std::optional<Size>(Size { 0, 100 }) : std::nullopt;
+    }
+};
+}  // namespace
+
+TEST_F(HeadlessTest, TableRowsSpanTheWidthWithTheirHeights) {
+    auto table = View::make<TableView>(Rect::make(0, 0, 390, 600));
+    table->setRowHeight(50);
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    table->setCollectionDelegate(rows);
+    rootView().addSubview(table);
+    table->reloadData();
+    EXPECT_EQ(table->frameForItem(IndexPath::make(0)), Rect::make(0, 0, 390, 100));
+    EXPECT_EQ(table->frameForItem(IndexPath::make(1)), Rect::make(0, 100, 390, 50));
+    EXPECT_EQ(table->contentSize().height, 100 + 29 * 50);
+    EXPECT_EQ(table->visibleCells().size(), 11u);
+}

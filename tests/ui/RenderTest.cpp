@@ -150,3 +150,18 @@ TEST_F(HeadlessTest, ImageViewDrawsByItsContentMode) {
     img = sim->render(1);
     EXPECT_EQ(px(img, 50, 10), rgba(1, 0, 0));
 }
+
+TEST_F(HeadlessTest, ShadowsFallBesideTheirView) {
+    rootView().setBackgroundColor(Color::white());
+    auto v = View::make(Rect::make(100, 100, 50, 50));
+    v->setBackgroundColor(rgba(0, 0, 1));
+    v->setShadowColor(Color::black());
+    v->setShadowOpacity(1);
+    v->setShadowRadius(0.01);
+    v->setShadowOffset({ 10, 10 });
+    rootView().addSubview(v);
+    auto img = sim->render(1);
+    EXPECT_EQ(px(img, 125, 125), rgba(0, 0, 1));
+    EXPECT_LT(px(img, 155, 155).r, 0.1);
+    EXPECT_EQ(px(img, 95, 125), Color::white());
+}

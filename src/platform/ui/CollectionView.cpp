@@ -4,6 +4,13 @@
 
 namespace ui {
 
+namespace {
+// Overlap with some area: an item that only touches the visible edge is not shown.
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && a.maxX() > b.minX() && a.minY() < b.maxY() && a.maxY() > b.minY();
+}
+}  // namespace
+
 void CollectionViewCell::setup() {
     m_content = View::make(bounds());
     m_content->setAutoresizingMask(AutoresizingFlexibleSize);
@@ -130,11 +137,11 @@ Rect CollectionView::frameForItem(const IndexPath& ip) {
 void CollectionView::layoutSubviews() {
     if (!m_layoutValid || !(m_layoutForSize == bounds().size))
         computeLayout();
-    Rect visible = bounds().insetBy(-1, -1);
+    Rect visible = bounds();
     // Cells that left the visible area go back to their pools.
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         auto f = m_frames.find(it->first);
-        if (f == m_frames.end() || !f->second.intersects(visible)) {
+        if (f == m_frames.end() || !overlaps(f->second, visible)) {
             it->second->removeFromSuperview();
             m_reuse[it->second->reuseIdentifier()].push_back(it->second);
             it = m_visible.erase(it);
@@ -147,7 +154,7 @@ void CollectionView::layoutSubviews() {
         return;
     auto delegate = m_collectionDelegate.lock();
     for (auto& [ip, frame] : m_frames) {
-        if (!frame.intersects(visible))
+        if (!overlaps(frame, visible))
             continue;
         auto it = m_visible.find(ip);
         if (it == m_visible.end()) {
