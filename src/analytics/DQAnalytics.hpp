@@ -196,7 +196,8 @@ private:
                         const std::optional<std::string>& configurationVersion);
     // Steps 5 to 7 of every start: report, count, token task.
     void finishStart(const sys::Cancellation& cancellation);
-    DQJSONObject deviceFields(bool idfvAsEmptyText);
+    // "idfv", "app_version", "os_version" and "device_model", missing values as empty texts.
+    DQJSONObject deviceFields();
     void clearAdTokenTask(uint64_t generation);
 
     DQAnalyticsEnvironment m_environment;

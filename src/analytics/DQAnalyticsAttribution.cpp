@@ -45,7 +45,7 @@ double DQAnalytics::backoffSeconds(int64_t failures, double capSeconds) {
     return std::min(std::ldexp(1.0, static_cast<int>(std::max<int64_t>(failures, 0))), capSeconds);
 }
 
-DQJSONObject DQAnalytics::deviceFields(bool) {
+DQJSONObject DQAnalytics::deviceFields() {
     DQJSONObject fields = DQJSONObject::object();
     fields["idfv"] = m_info.idfv().value_or("");
     fields["app_version"] = m_info.appVersion().value_or("");
@@ -145,7 +145,7 @@ void DQAnalytics::runAdTokenTask(bool force, const sys::Cancellation& cancellati
         auto last = defaults.string(kTokenLast);
         if (last && defaults.boolean(kTokenAck) && *last == *token && !force)
             break;
-        DQJSONObject body = deviceFields(true);
+        DQJSONObject body = deviceFields();
         body["token"] = *token;
         if (auto details = cachedADClientAttribution(&cancellation))
             body["attribution_data"] = *details;
@@ -193,7 +193,7 @@ void DQAnalytics::runDeviceAttribution(const std::string& token, const sys::Canc
         if (cancellation.isCancelled())
             return;  // the keys stay for a later acknowledgement of the same token
         if (record) {
-            DQJSONObject body = deviceFields(true);
+            DQJSONObject body = deviceFields();
             body["token"] = token;
             body["attribution_data"] = *record;
             (void)postAnalyticsRequest("/adtoken", "POST", body, &cancellation);
@@ -300,7 +300,7 @@ void DQAnalytics::reportLegacyAttribution(bool force, const std::string& ackKey,
     if (!details)
         return;
     while (!cancellation.isCancelled()) {
-        DQJSONObject body = deviceFields(true);
+        DQJSONObject body = deviceFields();
         body["attribution_data"] = *details;
         auto response = postAnalyticsRequest("/adtoken", "POST", body, &cancellation);
         if (response) {

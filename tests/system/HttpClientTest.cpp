@@ -218,4 +218,10 @@ TEST(HttpClient, ShutdownJoinsTransfers) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0);
     foundation::dispatch::runMainLoopUntil([&] { return calls == 3; }, 2);
     EXPECT_EQ(calls, 3);
+    // A request after shutdown is not sent, and its completion says so.
+    std::optional<long> code;
+    client->send(post(server.baseURL() + "/late", "{}"), [&](foundation::Result<HttpResponse> r) { code = r.ok() ? 0 : r.error().code; });
+    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return code.has_value(); }, 2));
+    EXPECT_EQ(*code, kURLErrorCancelled);
+    EXPECT_EQ(server.requestCount(), 3u);
 }

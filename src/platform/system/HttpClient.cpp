@@ -437,6 +437,12 @@ TaskHandlePtr HttpClient::send(HttpRequest request, HttpCompletion completion, H
                                foundation::dispatch::QueuePtr queue) {
     if (!queue)
         queue = foundation::dispatch::mainQueue();
+    if (m_tasks.isShutDown()) {
+        // No transfer starts any more; the caller still hears about it.
+        if (completion)
+            queue->async([completion, url = request.url] { completion(urlError(kURLErrorCancelled, "The request was cancelled", url)); });
+        return m_tasks.spawn([](const Cancellation&) {});
+    }
     return m_tasks.spawn([this, request = std::move(request), completion = std::move(completion), progress = std::move(progress),
                           queue](const Cancellation& cancellation) {
         HttpProgressHandler relay;
