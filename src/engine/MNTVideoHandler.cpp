@@ -376,7 +376,8 @@ void MNTVideoHandler::cutVideoClip(const std::shared_ptr<MNTVideoClip>& clip, co
     Time s = movieTimeForClipTime(cutRange.start, factor);
     Time u = movieTimeForClipTime(cutRange.duration, factor);
     Time d = movieTimeForClipTime(clip->duration(), factor);
-    Time e = s + u;
+    // A range reaching past the clip's end cuts to the end.
+    Time e = foundation::minimum(s + u, d);
     Time total = s + (d - e);
 
     auto composition = av::MutableComposition::make();

@@ -137,6 +137,47 @@ struct ExportResult {
     std::optional<Error> error;
 };
 
+// A numbered movie whose sound is silent for its first half and a tone for its second.
+bool makeHalfSilentMovie(const std::string& path, int frames) {
+    double secs = frames / 30.0;
+    std::string out;
+    int rc = testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", fixtures::numberedSource(30, secs), "-f",
+                                "lavfi", "-i", foundation::format("aevalsrc=if(lt(t\\,%g)\\,0\\,0.5*sin(2*PI*440*t)):s=44100:d=%g", secs / 2, secs),
+                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path },
+                              &out);
+    if (rc != 0)
+        ADD_FAILURE() << out;
+    return rc == 0;
+}
+
+// Loudness of the first and the last quarter of a movie's sound.
+std::pair<double, double> quarterLoudness(const std::string& path) {
+    auto asset = av::URLAsset::make(path);
+    auto reader = av::AssetReader::make(asset);
+    auto track = asset->firstTrackWithMediaType(av::MediaType::Audio);
+    if (!reader || !track)
+        return { -1, -1 };
+    av::ReaderOutputSettings settings;
+    settings.channels = 1;
+    settings.sampleFormat = av::SampleFormat::Float32;
+    auto output = av::AssetReaderTrackOutput::make(track, settings);
+    reader.value()->addOutput(output);
+    reader.value()->startReading();
+    std::vector<float> all;
+    while (auto sb = output->copyNextSampleBuffer()) {
+        auto* p = reinterpret_cast<const float*>(sb->audioData.data());
+        all.insert(all.end(), p, p + sb->audioData.size() / sizeof(float));
+    }
+    auto rms = [&](size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to; ++i)
+            sum += all[i] * all[i];
+        return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+    };
+    size_t q = all.size() / 4;
+    return { rms(0, q), rms(all.size() - q, all.size()) };
+}
+
 class VideoHandler : public testing::Test {
 protected:
     void SetUp() override {
@@ -304,37 +345,49 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
 
 TEST_F(VideoHandler, CutRemovesExactlyTheRange) {
     struct Case {
+        std::string name;
         bool audio;
-    } cases[] = { { true }, { false } };
+        double cutStart, cutLength;
+        std::vector<std::pair<size_t, int>> frames;  // output index -> source frame
+        size_t frameCount;
+    } cases[] = {
+        { "with-sound", true, 1, 1, { { 29, 29 }, { 30, 60 }, { 59, 89 } }, 60 },
+        { "without-sound", false, 1, 1, { { 29, 29 }, { 30, 60 }, { 59, 89 } }, 60 },
+        // A range reaching past the end cuts to the end.
+        { "past-the-end", true, 2, 5, { { 0, 0 }, { 59, 59 } }, 60 },
+    };
     for (auto& c : cases) {
-        std::string source = dir.file(c.audio ? "with.mov" : "without.mov");
+        std::string source = dir.file(c.name + ".mov");
         ASSERT_TRUE(fixtures::makeNumberedMovie(source, 30, 3, c.audio));
         auto bytes = files::readFile(source).value();
         auto clip = clipFor(source, 1, 0.5);
         std::shared_ptr<MNTVideoClip> made;
         std::optional<Error> error;
         bool done = false;
-        MNTVideoHandler::cutVideoClip(clip, TimeRange::make(sec(1), sec(1)), [&](const std::shared_ptr<MNTVideoClip>& m, const std::optional<Error>& e) {
-            made = m;
-            error = e;
-            done = true;
-        });
-        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
-        ASSERT_TRUE(made) << (error ? error->description() : "");
+        MNTVideoHandler::cutVideoClip(clip, TimeRange::make(sec(c.cutStart), sec(c.cutLength)),
+                                      [&](const std::shared_ptr<MNTVideoClip>& m, const std::optional<Error>& e) {
+                                          made = m;
+                                          error = e;
+                                          done = true;
+                                      });
+        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60)) << c.name;
+        ASSERT_TRUE(made) << c.name << ": " << (error ? error->description() : "");
         auto frames = allFrames(made->assetURLString());
-        ASSERT_EQ(frames.size(), 60u);
-        EXPECT_EQ(frames[29], 29);
-        EXPECT_EQ(frames[30], 60);
-        EXPECT_EQ(frames[59], 89);
-        EXPECT_EQ(hasAudio(made->assetURLString()), c.audio);
+        ASSERT_EQ(frames.size(), c.frameCount) << c.name;
+        for (auto [index, number] : c.frames)
+            EXPECT_EQ(frames[index], number) << c.name << " " << index;
+        EXPECT_EQ(hasAudio(made->assetURLString()), c.audio) << c.name;
         if (c.audio)
             EXPECT_NEAR(av::URLAsset::make(made->assetURLString())->firstTrackWithMediaType(av::MediaType::Audio)->timeRange().duration.seconds(), 2.0, 0.05);
         EXPECT_EQ(made->trimTimeRange().start, Time::zero());
-        EXPECT_EQ(made->trimTimeRange().duration, sec(2));
+        EXPECT_EQ(made->trimTimeRange().duration, sec(2)) << c.name;
         EXPECT_EQ(made->startTime(), clip->startTime());
+        // The clip keeps its volume; the movie is not attenuated a second time.
         EXPECT_EQ(made->volume(), 0.5);
+        if (c.audio)
+            EXPECT_NEAR(quarterLoudness(made->assetURLString()).first, quarterLoudness(source).first, 0.05) << c.name;
         EXPECT_NE(made->clipID(), clip->clipID());
-        EXPECT_EQ(files::readFile(source).value(), bytes);
+        EXPECT_EQ(files::readFile(source).value(), bytes) << c.name;
     }
 }
 
@@ -440,48 +493,6 @@ TEST_F(VideoHandler, FrameRateReExportConvertsTheWholeSourceAndRemovesIt) {
     EXPECT_TRUE(files::exists(same));
 }
 
-namespace {
-// A numbered movie whose sound is silent for its first half and a tone for its second.
-bool makeHalfSilentMovie(const std::string& path, int frames) {
-    double secs = frames / 30.0;
-    std::string out;
-    int rc = testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", fixtures::numberedSource(30, secs), "-f",
-                                "lavfi", "-i", foundation::format("aevalsrc=if(lt(t\\,%g)\\,0\\,0.5*sin(2*PI*440*t)):s=44100:d=%g", secs / 2, secs),
-                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path },
-                              &out);
-    if (rc != 0)
-        ADD_FAILURE() << out;
-    return rc == 0;
-}
-
-// Loudness of the first and the last quarter of a movie's sound.
-std::pair<double, double> quarterLoudness(const std::string& path) {
-    auto asset = av::URLAsset::make(path);
-    auto reader = av::AssetReader::make(asset);
-    auto track = asset->firstTrackWithMediaType(av::MediaType::Audio);
-    if (!reader || !track)
-        return { -1, -1 };
-    av::ReaderOutputSettings settings;
-    settings.channels = 1;
-    settings.sampleFormat = av::SampleFormat::Float32;
-    auto output = av::AssetReaderTrackOutput::make(track, settings);
-    reader.value()->addOutput(output);
-    reader.value()->startReading();
-    std::vector<float> all;
-    while (auto sb = output->copyNextSampleBuffer()) {
-        auto* p = reinterpret_cast<const float*>(sb->audioData.data());
-        all.insert(all.end(), p, p + sb->audioData.size() / sizeof(float));
-    }
-    auto rms = [&](size_t from, size_t to) {
-        double sum = 0;
-        for (size_t i = from; i < to; ++i)
-            sum += all[i] * all[i];
-        return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
-    };
-    size_t q = all.size() / 4;
-    return { rms(0, q), rms(all.size() - q, all.size()) };
-}
-}  // namespace
 
 TEST_F(VideoHandler, ReversedMovieStartsWithTheLastFrameAndPlaysItsSoundBackwards) {
     std::string source = dir.file("s.mov");
