@@ -616,14 +616,15 @@ TEST_F(VideoHandler, FrameGrabsFitTheSizeAndFailQuietly) {
     std::string bad = dir.file("bad.mov");
     ASSERT_TRUE(files::writeFileAtomically(bad, std::string("nope")));
     EXPECT_FALSE(MNTVideoHandler::getUIImageOfVideoAsset(av::URLAsset::make(bad), sec(1), { 190, 190 }));
-    bool done = false;
+    // A failure completes on the generator's thread.
+    std::atomic<bool> done { false };
     std::optional<Error> error;
     MNTVideoHandler::getImageOfVideoAsset(av::URLAsset::make(bad), sec(1), { 190, 190 }, [&](auto image, auto e) {
         EXPECT_FALSE(image);
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 30));
+    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done.load(); }, 30));
     EXPECT_TRUE(error);
 }
 
