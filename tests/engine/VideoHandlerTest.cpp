@@ -341,6 +341,19 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
     EXPECT_FALSE(completed);
     EXPECT_FALSE(files::exists(out));
     EXPECT_FALSE(files::exists(out + ".part"));
+
+    // A cut shares the exporter slot: the same call cancels it, and nothing is reported.
+    std::string source = dir.file("s.mov");
+    ASSERT_TRUE(fixtures::makeNumberedMovie(source, 30, 3, true));
+    bool cutCompleted = false;
+    MNTVideoHandler::cutVideoClip(clipFor(source), TimeRange::make(sec(1), sec(1)), [&](auto, auto) { cutCompleted = true; });
+    auto cutExporter = MNTVideoHandler::currentExporter();
+    ASSERT_NE(cutExporter, exporter);
+    MNTVideoHandler::cancelWriteCompositionToPath();
+    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return cutExporter->status() == av::ExportStatus::Cancelled; }, 60));
+    dispatch::runMainLoopUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(cutCompleted);
+    EXPECT_FALSE(files::exists(MNTConstants::getApplicationTempDirectory() + "/tempFile.mov"));
 }
 
 TEST_F(VideoHandler, CutRemovesExactlyTheRange) {
