@@ -6,6 +6,7 @@
 //
 //   bench_imaging [frames]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,12 @@ using imaging::ImagePtr;
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
+
+double cpuNow() {
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -74,14 +81,16 @@ ImagePtr frameRecipe(const av::PixelBufferPtr& a, const av::PixelBufferPtr& b, c
 }
 
 double renderFps(int threads, int frames, int tileW, int tileH, const av::PixelBufferPtr& a, const av::PixelBufferPtr& b,
-                 const av::PixelBufferPtr& o) {
+                 const av::PixelBufferPtr& o, double* cpuFps = nullptr) {
     auto context = imaging::Context::create({ threads, tileW, tileH });
     auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
     if (!context->render(frameRecipe(a, b, o), *out).ok())  // warm-up
         return 0;
-    double t0 = now();
+    double t0 = now(), c0 = cpuNow();
     for (int i = 0; i < frames; ++i)
         (void)context->render(frameRecipe(a, b, o), *out);
+    if (cpuFps)
+        *cpuFps = frames / (cpuNow() - c0);
     return frames / (now() - t0);
 }
 
@@ -131,13 +140,14 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
     auto a = pattern(0), b = pattern(1), o = pattern(2);
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int tileW = std::getenv("TILE_W") ? std::atoi(std::getenv("TILE_W")) : 256;
+    int tileW = std::getenv("TILE_W") ? std::atoi(std::getenv("TILE_W")) : 128;
     int tileH = std::getenv("TILE_H") ? std::atoi(std::getenv("TILE_H")) : 64;
 
-    double one = renderFps(1, std::max(1, frames / 8), tileW, tileH, a, b, o);
-    double all = renderFps(0, frames, tileW, tileH, a, b, o);
+    double oneCpu = 0;
+    double one = renderFps(1, std::max(1, frames / 4), tileW, tileH, a, b, o, &oneCpu);
+    double all = std::getenv("BENCH_SINGLE_ONLY") ? 0 : renderFps(0, frames, tileW, tileH, a, b, o);
     if (std::getenv("BENCH_PIPELINE_ONLY")) {
-        std::printf("pipeline: 1 core %.1f fps, %d cores %.1f fps\n", one, cores, all);
+        std::printf("pipeline: 1 core %.1f fps (%.1f by CPU time), %d cores %.1f fps\n", one, oneCpu, cores, all);
         return 0;
     }
     double copy = copyFps(frames * 4);

@@ -16,7 +16,7 @@ namespace imaging {
 struct ContextOptions {
     // Render threads for one render, the calling one included; 0 = every core.
     int threads { 0 };
-    int tileWidth { 256 };
+    int tileWidth { 128 };
     int tileHeight { 64 };
 };
 

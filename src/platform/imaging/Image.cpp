@@ -49,6 +49,15 @@ public:
             if (b.format() == av::PixelFormat::YUV420BiPlanarVideoRange) {
                 const uint8_t* yr = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + in.x;
                 const uint8_t* cr = b.plane(1) + b.stride(1) * static_cast<size_t>(r / 2);
+                // Rows of a tile are a buffer stride apart: fetch the next rows ahead.
+                if (r >= 2) {
+                    const uint8_t* ahead = yr - 2 * b.stride(0);
+                    for (int k = 0; k < n; k += 64)
+                        __builtin_prefetch(ahead + k);
+                    const uint8_t* chromaAhead = b.plane(1) + b.stride(1) * static_cast<size_t>((r - 2) / 2) + (in.x & ~1);
+                    for (int k = 0; k < n; k += 64)
+                        __builtin_prefetch(chromaAhead + k);
+                }
                 kernels::nv12Row(yr, cr, in.x, n, R, G, B, A);
             } else {
                 const uint8_t* p = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + 4 * static_cast<size_t>(in.x);
@@ -122,6 +131,7 @@ public:
         m_value = { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
     }
     const char* kind() const override { return "color"; }
+    bool isCheap() const override { return true; }
     void render(Tile& tile, RenderState&) const override {
         size_t n = tile.count();
         for (int c = 0; c < 4; ++c)
@@ -136,6 +146,7 @@ class EmptyImage final : public Image {
 public:
     EmptyImage() : Image(Rect::null()) {}
     const char* kind() const override { return "empty"; }
+    bool isCheap() const override { return true; }
     void render(Tile& tile, RenderState&) const override { tile.clear(); }
 };
 
@@ -163,6 +174,7 @@ public:
         }
     }
     const char* kind() const override { return "transform"; }
+    bool isCheap() const override { return m_shiftOnly && m_input->isCheap(); }
     const AffineTransform& transform() const { return m_transform; }
 
     Rect inputRegion(int, const Rect& region) const override {
@@ -220,6 +232,7 @@ public:
     CropImage(const ImagePtr& input, const Rect& rect)
         : UnaryImage(input, foundation::intersection(input->extent(), rect)), m_keep(centersInside(rect)) {}
     const char* kind() const override { return "crop"; }
+    bool isCheap() const override { return m_input->isCheap(); }
     void render(Tile& tile, RenderState& state) const override {
         IRect in = intersect(m_keep, tile.rect());
         if (in.empty()) {

@@ -92,6 +92,8 @@ public:
     virtual foundation::Rect inputRegion(int index, const foundation::Rect& region) const { return region; }
     // Whether input index is rendered whole before the tiles (inputs read far from the tile).
     virtual bool materializesInput(int index) const { return false; }
+    // Cheaper to render again than to keep a copy (constant colours and crops or shifts of them).
+    virtual bool isCheap() const { return false; }
 
 protected:
     explicit Image(const foundation::Rect& extent) : m_extent(extent) {}

@@ -279,6 +279,19 @@ MNT_KERNEL void sampleLine(const float* const planes[4], int w, int h, float u0,
     }
 }
 
+MNT_KERNEL void copyFloats(float* dst, const float* src, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4), c = _mm_loadu_ps(src + i + 8), d = _mm_loadu_ps(src + i + 12);
+        _mm_storeu_ps(dst + i, a);
+        _mm_storeu_ps(dst + i + 4, b);
+        _mm_storeu_ps(dst + i + 8, c);
+        _mm_storeu_ps(dst + i + 12, d);
+    }
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
 MNT_KERNEL void interleave(const float* const planes[4], size_t n, float* rgba) {
     const float* R = planes[0];
     const float* G = planes[1];

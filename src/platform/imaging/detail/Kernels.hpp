@@ -22,6 +22,10 @@ void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, ui
 // Float RGBA to premultiplied 8-bit RGBA or BGRA.
 void rgbaRow(const float* r, const float* g, const float* b, const float* a, int n, bool bgra, uint8_t* out);
 
+// Copies floats with vector moves (the library's memcpy uses rep movsb, which some cores run
+// slowly on our buffer layouts).
+void copyFloats(float* dst, const float* src, size_t n);
+
 // Planar RGBA to interleaved (4 floats a pixel).
 void interleave(const float* const planes[4], size_t n, float* rgba);
 // Bilinear samples along a line from interleaved pixels; as sampleLine.

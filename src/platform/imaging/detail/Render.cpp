@@ -1,5 +1,7 @@
 #include "imaging/detail/Render.hpp"
 
+#include "imaging/detail/Kernels.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -201,7 +203,7 @@ void copyFromPlanes(const Planes& planes, Tile& tile) {
         const float* src = planes.plane(c);
         for (int y = in.y; y < in.maxY(); ++y) {
             const float* s = src + static_cast<size_t>(y - planes.rect.y) * planes.rect.w + (in.x - planes.rect.x);
-            std::memcpy(tile.row(c, y - tile.y) + (in.x - tile.x), s, sizeof(float) * in.w);
+            kernels::copyFloats(tile.row(c, y - tile.y) + (in.x - tile.x), s, static_cast<size_t>(in.w));
         }
     }
 }
@@ -226,13 +228,13 @@ void RenderState::renderInput(const ImagePtr& image, Tile& tile) {
         return;
     }
     auto shared = m_plan.parents.find(image.get());
-    bool memo = shared != m_plan.parents.end() && shared->second > 1 && image->inputCount() > 0;
+    bool memo = shared != m_plan.parents.end() && shared->second > 1 && image->inputCount() > 0 && !image->isCheap();
     if (memo) {
         for (auto& e : m_memo) {
             if (e.image == image.get() && e.rect == tile.rect()) {
                 size_t n = tile.count();
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(tile.p[c], e.copy->tile.p[c], n * sizeof(float));
+                    kernels::copyFloats(tile.p[c], e.copy->tile.p[c], n);
                 return;
             }
         }
@@ -242,7 +244,7 @@ void RenderState::renderInput(const ImagePtr& image, Tile& tile) {
         size_t n = tile.count();
         MemoEntry e { image.get(), tile.rect(), std::make_unique<ScratchTile>(tile.rect()) };
         for (int c = 0; c < 4; ++c)
-            std::memcpy(e.copy->tile.p[c], tile.p[c], n * sizeof(float));
+            kernels::copyFloats(e.copy->tile.p[c], tile.p[c], n);
         m_memo.push_back(std::move(e));
     }
 }
@@ -309,8 +311,8 @@ std::unique_ptr<Plan> makePlan(const ImagePtr& image, const foundation::Rect& re
                 renderTiles(*plan, in, area, threads, tileW, tileH, [dst](const Tile& t) {
                     for (int c = 0; c < 4; ++c)
                         for (int j = 0; j < t.h; ++j)
-                            std::memcpy(dst->plane(c) + static_cast<size_t>(t.y + j - dst->rect.y) * dst->rect.w + (t.x - dst->rect.x),
-                                        t.row(c, j), sizeof(float) * t.w);
+                            kernels::copyFloats(dst->plane(c) + static_cast<size_t>(t.y + j - dst->rect.y) * dst->rect.w + (t.x - dst->rect.x),
+                                        t.row(c, j), static_cast<size_t>(t.w));
                 }, false);
             }
             plan->materialized[in.get()] = std::move(planes);
