@@ -94,6 +94,17 @@ double renderFps(int threads, int frames, int tileW, int tileH, const av::PixelB
     return frames / (now() - t0);
 }
 
+// The pipeline's floor: one source straight into the output (convert in, convert out).
+double passThroughFps(int threads, int frames, int tileW, int tileH, const av::PixelBufferPtr& a) {
+    auto context = imaging::Context::create({ threads, tileW, tileH });
+    auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
+    (void)context->render(imaging::Image::withPixelBuffer(a), *out);
+    double t0 = now();
+    for (int i = 0; i < frames; ++i)
+        (void)context->render(imaging::Image::withPixelBuffer(a), *out);
+    return frames / (now() - t0);
+}
+
 double copyFps(int frames) {
     auto src = pattern(3);
     auto dst = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     double copy = copyFps(frames * 4);
+    double pass = passThroughFps(0, frames, tileW, tileH, a);
     double ffOne = ffmpegFps(std::max(10, frames / 4), true);
     double ffAll = ffmpegFps(frames, false);
 
@@ -160,7 +172,8 @@ int main(int argc, char** argv) {
     std::printf("pipeline, %2d cores    : %8.1f fps\n", cores, all);
     std::printf("ffmpeg graph, 1 thread: %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffOne, ffOne > 0 ? one / ffOne : 0);
     std::printf("ffmpeg graph, default : %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffAll, ffAll > 0 ? all / ffAll : 0);
-    std::printf("copy of the frame     : %8.1f fps   (pipeline all cores / copy: %.2fx, copy time / frame time)\n", copy,
-                copy > 0 ? all / copy : 0);
+    std::printf("memcpy of the frame   : %8.1f fps   (chain time / copy time: %.1fx)\n", copy, all > 0 ? copy / all : 0);
+    std::printf("pipeline pass-through : %8.1f fps   (one source in, converted out; chain time / this: %.1fx)\n", pass,
+                all > 0 ? pass / all : 0);
     return 0;
 }

@@ -30,6 +30,8 @@ public:
           m_f(float(radius - std::floor(radius))) {}
     const char* kind() const override { return "boxBlur"; }
     Rect inputRegion(int, const Rect& region) const override { return grow(region, m_n + 1); }
+    // A wide blur reads far around each tile: render its input once instead of per tile.
+    bool materializesInput(int) const override { return m_n > 24; }
 
     void render(Tile& tile, RenderState& state) const override {
         const int o = m_n + 1;
@@ -89,6 +91,7 @@ public:
         : UnaryImage(input, input->extent()), m_cx(center.x), m_cy(center.y), m_s(scale) {}
     const char* kind() const override { return "pixellate"; }
     Rect inputRegion(int, const Rect& region) const override { return grow(region, m_s / 2 + 2); }
+    bool materializesInput(int) const override { return m_s > 48; }
 
     double cellCentre(double p, double c) const { return c + std::floor((p - c) / m_s + 0.5) * m_s; }
 
@@ -128,6 +131,7 @@ public:
     ZoomBlurImage(const ImagePtr& input, const Point& center, double amount)
         : UnaryImage(input, input->extent()), m_c(center), m_k(std::clamp(amount / 1000.0, -1.0, 1.0)) {}
     const char* kind() const override { return "zoomBlur"; }
+    bool materializesInput(int) const override { return std::fabs(m_k) > 0.05; }
     Rect inputRegion(int, const Rect& region) const override { return grow(reach(region), 2); }
 
     Rect reach(const Rect& r) const {
@@ -439,7 +443,7 @@ private:
 ImagePtr boxBlur(const ImagePtr& image, double radius) {
     if (!image || !(radius > 0))
         return image;
-    return std::make_shared<BoxBlurImage>(image, std::min(radius, 2000.0));
+    return std::make_shared<BoxBlurImage>(image, std::min(radius, 500.0));
 }
 
 // Bloom: the image screened with a soft copy of itself (two box passes of half the radius,
@@ -454,7 +458,7 @@ ImagePtr bloom(const ImagePtr& image, double radius, double intensity) {
 ImagePtr pixellate(const ImagePtr& image, const Point& center, double scale) {
     if (!image || !(scale > 1))
         return image;
-    return std::make_shared<PixellateImage>(image, center, std::min(scale, 4000.0));
+    return std::make_shared<PixellateImage>(image, center, std::min(scale, 2000.0));
 }
 
 ImagePtr zoomBlur(const ImagePtr& image, const Point& center, double amount) {
