@@ -10,13 +10,24 @@
 #include <string>
 
 #include "draw/Font.hpp"
+#include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
+#include "foundation/UserDefaults.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 #include "ui/Application.hpp"
 #include "ui/Simulator.hpp"
 #include "ui/ViewController.hpp"
 #include "ui/Window.hpp"
 
 namespace {
+
+// Nothing the user did is cut off on the way out: pending project saves finish and the defaults
+// reach their file.
+void finishWork() {
+    if (!MNTVideoProjectHandler::waitUntilSavesFinish(30))
+        std::fprintf(stderr, "Montaro: a project save did not finish in time\n");
+    (void)foundation::UserDefaults::standard().synchronize();
+}
 
 void usage() {
     std::puts("Usage: montaro [--headless] [--screenshot FILE.png] [--quit-after SECONDS] [--version]");
@@ -36,6 +47,9 @@ int main(int argc, char** argv) {
     // The app's font names resolve the same on every machine.
     if (auto fonts = draw::loadAppFonts(); !fonts.ok())
         std::fprintf(stderr, "Montaro: %s\n", fonts.error().description().c_str());
+    // The project model reaches the composition builder, compositors and file operations
+    // through the hooks the engine installs.
+    MNTInstallEngine();
     bool headless = false;
     std::string screenshot;
     double quitAfter = 0;
@@ -73,6 +87,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        finishWork();
         std::puts("Montaro ran headless: the root screen was shown without a window.");
         return 0;
     }
@@ -81,6 +96,7 @@ int main(int argc, char** argv) {
     app.setQuitAfter(quitAfter);
     app.setScreenshotPath(screenshot);
     auto status = app.runWindowed("Montaro");
+    finishWork();
     if (!status.ok()) {
         std::fprintf(stderr, "Montaro: %s\nStart it with --headless to run without a window.\n", status.error().message.c_str());
         return 2;

@@ -96,8 +96,9 @@ TEST_F(AnalyticsTest, ResponseHandlingByStatus) {
         server.enqueue(k.reply);
         auto got = c->postAnalyticsRequest("/r", "POST", nlohmann::json::object());
         EXPECT_EQ(got, k.expected) << k.reply.status << " " << k.line;
-        if (k.line.empty())
+        if (k.line.empty()) {
             EXPECT_TRUE(lines().empty()) << lines().front();
+        }
         else
             EXPECT_EQ(lines(), std::vector<std::string> { k.line });
     }

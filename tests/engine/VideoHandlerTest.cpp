@@ -390,15 +390,17 @@ TEST_F(VideoHandler, CutRemovesExactlyTheRange) {
         for (auto [index, number] : c.frames)
             EXPECT_EQ(frames[index], number) << c.name << " " << index;
         EXPECT_EQ(hasAudio(made->assetURLString()), c.audio) << c.name;
-        if (c.audio)
+        if (c.audio) {
             EXPECT_NEAR(av::URLAsset::make(made->assetURLString())->firstTrackWithMediaType(av::MediaType::Audio)->timeRange().duration.seconds(), 2.0, 0.05);
+        }
         EXPECT_EQ(made->trimTimeRange().start, Time::zero());
         EXPECT_EQ(made->trimTimeRange().duration, sec(2)) << c.name;
         EXPECT_EQ(made->startTime(), clip->startTime());
         // The clip keeps its volume; the movie is not attenuated a second time.
         EXPECT_EQ(made->volume(), 0.5);
-        if (c.audio)
+        if (c.audio) {
             EXPECT_NEAR(quarterLoudness(made->assetURLString()).first, quarterLoudness(source).first, 0.05) << c.name;
+        }
         EXPECT_NE(made->clipID(), clip->clipID());
         EXPECT_EQ(files::readFile(source).value(), bytes) << c.name;
     }
@@ -549,8 +551,9 @@ TEST_F(VideoHandler, ReverseWithoutSoundAndOfAMovieWithoutPicture) {
     } cases[] = { { "silent", true, true }, { "sound-only", false, false } };
     for (auto& c : cases) {
         std::string source = dir.file(c.name + (c.makesPicture ? ".mov" : ".m4a"));
-        if (c.makesPicture)
+        if (c.makesPicture) {
             ASSERT_TRUE(fixtures::makeNumberedMovie(source, 30, 10.0 / 30.0, false));
+        }
         else
             ASSERT_TRUE(testsupport::makeAudio(source, 1));
         std::optional<std::string> url;

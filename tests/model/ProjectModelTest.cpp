@@ -105,8 +105,9 @@ TEST(ProjectModel, CleanUpDropsInvalidTransitions) {
         for (auto& [k, v] : project->transitionClips())
             keys.push_back(k);
         EXPECT_EQ(keys, c.keysLeft) << c.name;
-        if (c.keysLeft == std::vector<std::string> { "-1" })
+        if (c.keysLeft == std::vector<std::string> { "-1" }) {
             EXPECT_EQ(project->transitionClips().at("-1")->startTime(), sec(0)) << c.name;
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST(TextRendering, LeftAndRightAlignment) {
         ASSERT_TRUE(result.image);
         int rowsPerLine = int(draw::Font::named(kFont, 40)->lineHeight() * 2);
         auto [l, r] = inkColumns(*result.image, rowsPerLine, result.image->pixelHeight());
-        if (c.atLeft)
+        if (c.atLeft) {
             EXPECT_LE(l, 2) << c.alignment;
+        }
         else
             EXPECT_GE(r, result.image->pixelWidth() - 2) << c.alignment;
     }
@@ -161,8 +162,9 @@ TEST(SizeSearch, FindsTheLargestSizeThatFits) {
         double s = NSAttributedStringExtras::getBestFontSizeOfText(c.text, 0, c.font, c.width);
         EXPECT_LE(s, 1000) << c.text;
         EXPECT_LE(inkWidth(c.text, c.font, s), c.width) << c.text;
-        if (s < 1000)
+        if (s < 1000) {
             EXPECT_GT(inkWidth(c.text, c.font, s + 0.3), c.width) << c.text;
+        }
     }
     EXPECT_EQ(NSAttributedStringExtras::getBestFontSizeOfText("i", 0, "SFProText-Regular", 300), 1000);
 }
