@@ -166,3 +166,13 @@ TEST(ImagingImage, ConcurrentRendersOfOneRecipeAgree) {
         t.join();
     EXPECT_EQ(bad, 0);
 }
+
+TEST(ImagingImage, DegenerateTransformsLeaveNothing) {
+    auto image = solid(4, 4, { 1, 1, 1, 1 });
+    EXPECT_TRUE(image->transformed(AffineTransform::makeScale(0, 1))->extent().isNull());
+    EXPECT_TRUE(image->transformed(AffineTransform { std::nan(""), 0, 0, 1, 0, 0 })->extent().isNull());
+    EXPECT_TRUE(image->translated(INFINITY, 0)->extent().isNull());
+    auto out = av::PixelBuffer::create(av::PixelFormat::RGBA32, 4, 4);
+    EXPECT_TRUE(context()->render(image->transformed(AffineTransform::makeScale(0, 0)), *out).ok());
+    EXPECT_EQ(out->plane(0)[3], 0);
+}

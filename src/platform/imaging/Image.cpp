@@ -306,6 +306,12 @@ ImagePtr Image::empty() {
 ImagePtr Image::transformed(const AffineTransform& t) const {
     if (t.isIdentity() || m_extent.isNull())
         return self();
+    // A transform with non-finite entries, or one that flattens the plane, leaves nothing.
+    for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty })
+        if (!std::isfinite(v))
+            return empty();
+    if (t.determinant() == 0 || !std::isfinite(t.determinant()))
+        return empty();
     if (dynamic_cast<const ColorImage*>(this))
         return self();
     if (auto* inner = dynamic_cast<const TransformImage*>(this)) {

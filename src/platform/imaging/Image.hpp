@@ -59,7 +59,9 @@ public:
     virtual ~Image() = default;
 
     // Extent (0, 0, width, height). '420v' buffers are read with BT.601 video-range coefficients.
+    // The buffer is read when the image renders: do not change it while a render may run.
     static ImagePtr withPixelBuffer(av::PixelBufferPtr buffer);
+    // The bitmap is read when the image renders: do not change it afterwards.
     static ImagePtr withBitmap(std::shared_ptr<const Bitmap> bitmap);
     // Extent (x, y, width, height) of the pixels.
     static ImagePtr withPixels(FloatPixels pixels);
