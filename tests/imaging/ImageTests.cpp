@@ -176,3 +176,17 @@ TEST(ImagingImage, DegenerateTransformsLeaveNothing) {
     EXPECT_TRUE(context()->render(image->transformed(AffineTransform::makeScale(0, 0)), *out).ok());
     EXPECT_EQ(out->plane(0)[3], 0);
 }
+
+TEST(ImagingImage, OddSizedVideoRangeBuffersRoundTrip) {
+    // 5 x 3: the last chroma column and row cover a single pixel column or row.
+    auto source = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 5, 3);
+    source->fill(30, 200, 90);
+    auto image = Image::withPixelBuffer(source);
+    expectExtent(image, 0, 0, 5, 3);
+    auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 5, 3);
+    ASSERT_TRUE(imaging::Context::create({ 0, 16, 16 })->render(image, *out).ok());
+    for (int p = 0; p < 2; ++p)
+        for (int y = 0; y < out->planeHeight(p); ++y)
+            for (int x = 0; x < out->planeWidth(p) * (p == 0 ? 1 : 2); ++x)
+                EXPECT_NEAR(out->plane(p)[out->stride(p) * y + x], source->plane(p)[source->stride(p) * y + x], 1) << p << " " << x << " " << y;
+}

@@ -189,8 +189,13 @@ ScratchTile::ScratchTile(int x, int y, int w, int h) {
 }
 
 ScratchTile::~ScratchTile() {
+    // Keep a few buffers per thread for the next tiles, but never more than 32 MB in all.
+    constexpr size_t kMaxKeptFloats = (size_t(32) << 20) / sizeof(float);
     auto& pool = t_scratch;
-    if (pool.size() < 24 && m_storage.capacity <= (size_t(64) << 20))
+    size_t kept = 0;
+    for (auto& s : pool)
+        kept += s.capacity;
+    if (pool.size() < 24 && kept + m_storage.capacity <= kMaxKeptFloats)
         pool.push_back(std::move(m_storage));
 }
 
