@@ -401,18 +401,69 @@ Point PanGestureRecognizer::velocityInView(const View* view) const {
     return { b.x - a.x, b.y - a.y };
 }
 
-// Pinch ----------------------------------------------------------------------------------------
+// Pinch and rotation ---------------------------------------------------------------------------
+
+TwoTouchGestureRecognizer::TwoTouchGestureRecognizer(Action action, double identity)
+    : GestureRecognizer(std::move(action)), m_value(identity), m_baseValue(identity) {}
+
+void TwoTouchGestureRecognizer::resetValue(double identity) {
+    m_value = identity;
+    m_baseValue = identity;
+    m_velocity = 0;
+}
+
+void TwoTouchGestureRecognizer::touchValueChanged(double value, double timestamp, bool farEnough) {
+    double dt = timestamp - m_lastTime;
+    if (dt > 0) {
+        m_velocity = (value - m_value) / dt;
+        m_lastTime = timestamp;
+    }
+    m_value = value;
+    if (state() == GestureState::Possible) {
+        if (farEnough)
+            setState(GestureState::Began);
+    } else if (isActive()) {
+        setState(GestureState::Changed);
+    }
+}
+
+void TwoTouchGestureRecognizer::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
+    if (isActive())
+        setState(GestureState::Ended);
+    else if (state() == GestureState::Possible && m_touches.size() <= touches.size())
+        setState(GestureState::Failed);
+}
+
+void TwoTouchGestureRecognizer::stepValue(double first, double next, bool ended) {
+    if (ended) {
+        if (isActive())
+            setState(GestureState::Ended);
+        return;
+    }
+    double t = now();
+    if (state() == GestureState::Possible) {
+        m_value = first;
+        m_lastTime = t;
+        setState(GestureState::Began);
+        return;
+    }
+    if (!isActive())
+        return;
+    if (t > m_lastTime)
+        m_velocity = (next - m_value) / (t - m_lastTime);
+    m_lastTime = t;
+    m_value = next;
+    setState(GestureState::Changed);
+}
 
 void PinchGestureRecognizer::didReset() {
-    m_scale = 1;
-    m_baseScale = 1;
-    m_velocity = 0;
+    resetValue(1);
     m_startDistance = 0;
 }
 
 void PinchGestureRecognizer::setScale(double s) {
-    m_scale = s;
-    m_baseScale = s;
+    m_value = s;
+    m_baseValue = s;
     m_startDistance = distance();
 }
 
@@ -425,7 +476,7 @@ double PinchGestureRecognizer::distance() const {
 void PinchGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event& event) {
     if (m_touches.size() >= 2) {
         m_startDistance = distance();
-        m_baseScale = m_scale;
+        m_baseValue = m_value;
         m_lastTime = event.timestamp;
     }
 }
@@ -433,62 +484,21 @@ void PinchGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Even
 void PinchGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const Event& event) {
     if (m_touches.size() < 2 || m_startDistance <= 0)
         return;
-    double s = m_baseScale * distance() / m_startDistance;
-    double dt = event.timestamp - m_lastTime;
-    if (dt > 0) {
-        m_velocity = (s - m_scale) / dt;
-        m_lastTime = event.timestamp;
-    }
-    m_scale = s;
-    if (state() == GestureState::Possible) {
-        if (std::fabs(s - 1) > 0.02)
-            setState(GestureState::Began);
-    } else if (isActive()) {
-        setState(GestureState::Changed);
-    }
-}
-
-void PinchGestureRecognizer::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
-    if (isActive())
-        setState(GestureState::Ended);
-    else if (state() == GestureState::Possible && m_touches.size() <= touches.size())
-        setState(GestureState::Failed);
+    double s = m_baseValue * distance() / m_startDistance;
+    touchValueChanged(s, event.timestamp, std::fabs(s - 1) > 0.02);
 }
 
 void PinchGestureRecognizer::magnify(Point, double factor, bool ended) {
-    if (ended) {
-        if (isActive())
-            setState(GestureState::Ended);
-        return;
-    }
-    double t = now();
-    if (state() == GestureState::Possible) {
-        m_scale = factor;
-        m_lastTime = t;
-        setState(GestureState::Began);
-        return;
-    }
-    if (!isActive())
-        return;
-    double s = m_scale * factor;
-    if (t > m_lastTime)
-        m_velocity = (s - m_scale) / (t - m_lastTime);
-    m_lastTime = t;
-    m_scale = s;
-    setState(GestureState::Changed);
+    stepValue(factor, m_value * factor, ended);
 }
 
-// Rotation -------------------------------------------------------------------------------------
-
 void RotationGestureRecognizer::didReset() {
-    m_rotation = 0;
-    m_baseRotation = 0;
-    m_velocity = 0;
+    resetValue(0);
 }
 
 void RotationGestureRecognizer::setRotation(double r) {
-    m_rotation = r;
-    m_baseRotation = r;
+    m_value = r;
+    m_baseValue = r;
     m_startAngle = angle();
 }
 
@@ -502,7 +512,7 @@ double RotationGestureRecognizer::angle() const {
 void RotationGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event& event) {
     if (m_touches.size() >= 2) {
         m_startAngle = angle();
-        m_baseRotation = m_rotation;
+        m_baseValue = m_value;
         m_lastTime = event.timestamp;
     }
 }
@@ -515,49 +525,11 @@ void RotationGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const E
         d -= 2 * M_PI;
     while (d < -M_PI)
         d += 2 * M_PI;
-    double r = m_baseRotation + d;
-    double dt = event.timestamp - m_lastTime;
-    if (dt > 0) {
-        m_velocity = (r - m_rotation) / dt;
-        m_lastTime = event.timestamp;
-    }
-    m_rotation = r;
-    if (state() == GestureState::Possible) {
-        if (std::fabs(d) > 0.03)
-            setState(GestureState::Began);
-    } else if (isActive()) {
-        setState(GestureState::Changed);
-    }
-}
-
-void RotationGestureRecognizer::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
-    if (isActive())
-        setState(GestureState::Ended);
-    else if (state() == GestureState::Possible && m_touches.size() <= touches.size())
-        setState(GestureState::Failed);
+    touchValueChanged(m_baseValue + d, event.timestamp, std::fabs(d) > 0.03);
 }
 
 void RotationGestureRecognizer::rotate(Point, double radians, bool ended) {
-    if (ended) {
-        if (isActive())
-            setState(GestureState::Ended);
-        return;
-    }
-    double t = now();
-    if (state() == GestureState::Possible) {
-        m_rotation = radians;
-        m_lastTime = t;
-        setState(GestureState::Began);
-        return;
-    }
-    if (!isActive())
-        return;
-    double r = m_rotation + radians;
-    if (t > m_lastTime)
-        m_velocity = (r - m_rotation) / (t - m_lastTime);
-    m_lastTime = t;
-    m_rotation = r;
-    setState(GestureState::Changed);
+    stepValue(radians, m_value + radians, ended);
 }
 
 }  // namespace ui

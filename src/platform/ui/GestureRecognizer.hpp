@@ -173,16 +173,36 @@ private:
     int m_maxTouches { 1 << 20 };
 };
 
-class PinchGestureRecognizer : public GestureRecognizer {
+// Pinch and rotation: one value (scale, angle) followed from two touches or from magnify and
+// rotate steps, with its velocity between events.
+class TwoTouchGestureRecognizer : public GestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
-    double scale() const { return m_scale; }
-    void setScale(double s);
     double velocity() const { return m_velocity; }
+
+    void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+
+protected:
+    TwoTouchGestureRecognizer(Action action, double identity);
+    // The touches moved the value to `value`; `farEnough` begins a possible gesture.
+    void touchValueChanged(double value, double timestamp, bool farEnough);
+    // A magnify or rotate step: a possible gesture begins at `first`, an active one goes to `next`.
+    void stepValue(double first, double next, bool ended);
+    void resetValue(double identity);
+
+    double m_value;
+    double m_baseValue;
+    double m_velocity { 0 };
+    double m_lastTime { 0 };
+};
+
+class PinchGestureRecognizer : public TwoTouchGestureRecognizer {
+public:
+    explicit PinchGestureRecognizer(Action action = {}) : TwoTouchGestureRecognizer(std::move(action), 1) {}
+    double scale() const { return m_value; }
+    void setScale(double s);
 
     void touchesBegan(const std::vector<Touch*>& touches, const Event& event) override;
     void touchesMoved(const std::vector<Touch*>& touches, const Event& event) override;
-    void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
     void magnify(Point location, double factor, bool ended) override;
 
 protected:
@@ -190,23 +210,17 @@ protected:
 
 private:
     double distance() const;
-    double m_scale { 1 };
     double m_startDistance { 0 };
-    double m_baseScale { 1 };
-    double m_velocity { 0 };
-    double m_lastTime { 0 };
 };
 
-class RotationGestureRecognizer : public GestureRecognizer {
+class RotationGestureRecognizer : public TwoTouchGestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
-    double rotation() const { return m_rotation; }
+    explicit RotationGestureRecognizer(Action action = {}) : TwoTouchGestureRecognizer(std::move(action), 0) {}
+    double rotation() const { return m_value; }
     void setRotation(double r);
-    double velocity() const { return m_velocity; }
 
     void touchesBegan(const std::vector<Touch*>& touches, const Event& event) override;
     void touchesMoved(const std::vector<Touch*>& touches, const Event& event) override;
-    void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
     void rotate(Point location, double radians, bool ended) override;
 
 protected:
@@ -214,11 +228,7 @@ protected:
 
 private:
     double angle() const;
-    double m_rotation { 0 };
     double m_startAngle { 0 };
-    double m_baseRotation { 0 };
-    double m_velocity { 0 };
-    double m_lastTime { 0 };
 };
 
 }  // namespace ui

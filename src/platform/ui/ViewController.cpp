@@ -11,6 +11,25 @@ namespace ui {
 
 namespace {
 
+// A transition coordinator's alongside animations, in one block with the transition's duration.
+void runAlongside(TransitionCoordinator& coordinator, const std::vector<TransitionCoordinator::Block>& animations,
+                  double duration) {
+    auto blocks = animations;
+    if (!blocks.empty())
+        Animator::animate(duration, 0, AnimationOptionCurveEaseInOut, [&] {
+            for (auto& b : blocks)
+                b(coordinator);
+        });
+}
+
+// The same animations when the transition is not animated: applied at once.
+void runWithoutAnimation(TransitionCoordinator& coordinator, const std::vector<TransitionCoordinator::Block>& animations) {
+    Animator::performWithoutAnimation([&] {
+        for (auto& b : animations)
+            b(coordinator);
+    });
+}
+
 // The view that holds a presented screen; it lets its presentation controller lay it out.
 class TransitionContainerView : public View {
 public:
@@ -264,19 +283,11 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     vc->m_animator = animator;
     if (animator) {
         animator->animateTransition(*ctx);
-        auto blocks = coordinator->m_animations;
-        if (!blocks.empty())
-            Animator::animate(coordinator->m_duration, 0, AnimationOptionCurveEaseInOut, [&] {
-                for (auto& b : blocks)
-                    b(*coordinator);
-            });
+        runAlongside(*coordinator, coordinator->m_animations, coordinator->m_duration);
     } else {
         presentedView->setFrame(ctx->m_toFinal);
         container->addSubview(presentedView);
-        Animator::performWithoutAnimation([&] {
-            for (auto& b : coordinator->m_animations)
-                b(*coordinator);
-        });
+        runWithoutAnimation(*coordinator, coordinator->m_animations);
         ctx->completeTransition(true);
     }
     Application::shared().setNeedsRedraw();
@@ -369,17 +380,9 @@ void ViewController::finishDismissal(bool animated, std::function<void()> comple
     vc->m_animator = animator;
     if (animator && ctx->m_container) {
         animator->animateTransition(*ctx);
-        auto blocks = coordinator->m_animations;
-        if (!blocks.empty())
-            Animator::animate(coordinator->m_duration, 0, AnimationOptionCurveEaseInOut, [&] {
-                for (auto& b : blocks)
-                    b(*coordinator);
-            });
+        runAlongside(*coordinator, coordinator->m_animations, coordinator->m_duration);
     } else {
-        Animator::performWithoutAnimation([&] {
-            for (auto& b : coordinator->m_animations)
-                b(*coordinator);
-        });
+        runWithoutAnimation(*coordinator, coordinator->m_animations);
         ctx->completeTransition(true);
     }
 }

@@ -291,58 +291,66 @@ void Window::wheel(Point location, double dx, double dy, unsigned modifiers) {
             return;
 }
 
+namespace {
+
+using Targets = std::vector<std::weak_ptr<GestureRecognizer>>;
+
+// The enabled, possible recognizers of type R from `hit` up to the window.
+template <class R>
+void collectPossible(View* hit, Targets& targets) {
+    for (View* v = hit; v; v = v->superview())
+        for (auto& r : v->gestureRecognizers())
+            if (auto* p = dynamic_cast<R*>(r.get()); p && p->isEnabled() && p->state() == GestureState::Possible)
+                targets.push_back(r);
+}
+
+// Feeds one step to the targets of the current gesture; the last step forgets them.
+template <class Step>
+void feedTargets(Targets& targets, bool ended, Step step) {
+    auto copy = targets;
+    for (auto& w : copy)
+        if (auto r = w.lock())
+            step(*r);
+    if (ended)
+        targets.clear();
+}
+
+// Wheel steps have no end of their own: a pause of 0.3 s ends the gesture.
+void scheduleEnd(std::shared_ptr<Timer>& timer, std::weak_ptr<View> weak, std::function<void(Window&)> end) {
+    if (timer)
+        timer->invalidate();
+    timer = Timer::scheduled(0.3, false, [weak = std::move(weak), end = std::move(end)](Timer&) {
+        if (auto self = std::static_pointer_cast<Window>(weak.lock()))
+            end(*self);
+    });
+}
+
+}  // namespace
+
 void Window::deliverMagnify(Point location, double factor, bool ended) {
     if (!ended && m_magnifyTargets.empty()) {
         layoutTree();
-        for (View* v = hitTest(location, nullptr); v; v = v->superview())
-            for (auto& r : v->gestureRecognizers())
-                if (auto* p = dynamic_cast<PinchGestureRecognizer*>(r.get()); p && p->isEnabled() && p->state() == GestureState::Possible)
-                    m_magnifyTargets.push_back(r);
+        collectPossible<PinchGestureRecognizer>(hitTest(location, nullptr), m_magnifyTargets);
     }
-    auto targets = m_magnifyTargets;
-    for (auto& w : targets)
-        if (auto r = w.lock())
-            r->magnify(location, factor, ended);
-    if (ended)
-        m_magnifyTargets.clear();
+    feedTargets(m_magnifyTargets, ended, [&](GestureRecognizer& r) { r.magnify(location, factor, ended); });
 }
 
 void Window::deliverRotate(Point location, double radians, bool ended) {
     if (!ended && m_rotateTargets.empty()) {
         layoutTree();
-        for (View* v = hitTest(location, nullptr); v; v = v->superview())
-            for (auto& r : v->gestureRecognizers())
-                if (auto* p = dynamic_cast<RotationGestureRecognizer*>(r.get()); p && p->isEnabled() && p->state() == GestureState::Possible)
-                    m_rotateTargets.push_back(r);
+        collectPossible<RotationGestureRecognizer>(hitTest(location, nullptr), m_rotateTargets);
     }
-    auto targets = m_rotateTargets;
-    for (auto& w : targets)
-        if (auto r = w.lock())
-            r->rotate(location, radians, ended);
-    if (ended)
-        m_rotateTargets.clear();
+    feedTargets(m_rotateTargets, ended, [&](GestureRecognizer& r) { r.rotate(location, radians, ended); });
 }
 
 void Window::magnify(Point location, double factor) {
     deliverMagnify(location, factor, false);
-    if (m_magnifyEnd)
-        m_magnifyEnd->invalidate();
-    std::weak_ptr<View> weak = weak_from_this();
-    m_magnifyEnd = Timer::scheduled(0.3, false, [weak, location](Timer&) {
-        if (auto self = std::static_pointer_cast<Window>(weak.lock()))
-            self->deliverMagnify(location, 1, true);
-    });
+    scheduleEnd(m_magnifyEnd, weak_from_this(), [location](Window& w) { w.deliverMagnify(location, 1, true); });
 }
 
 void Window::rotate(Point location, double radians) {
     deliverRotate(location, radians, false);
-    if (m_rotateEnd)
-        m_rotateEnd->invalidate();
-    std::weak_ptr<View> weak = weak_from_this();
-    m_rotateEnd = Timer::scheduled(0.3, false, [weak, location](Timer&) {
-        if (auto self = std::static_pointer_cast<Window>(weak.lock()))
-            self->deliverRotate(location, 0, true);
-    });
+    scheduleEnd(m_rotateEnd, weak_from_this(), [location](Window& w) { w.deliverRotate(location, 0, true); });
 }
 
 // Keys and text --------------------------------------------------------------------------------
