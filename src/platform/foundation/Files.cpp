@@ -25,21 +25,61 @@ Error fileError(int errnum, const std::string& what, const std::string& path) {
     return Error("NSCocoaErrorDomain", errnum == ENOENT ? 4 : 512, what + " failed: " + path).withUnderlying(posixError(errnum, path));
 }
 
+// The names in a folder except "." and "..", in the order the folder lists them.
+Result<std::vector<std::string>> folderEntries(const std::string& path, const char* what) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return fileError(errno, what, path);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// Writes all `size` bytes, retrying short and interrupted writes; 0 or the errno of the failure.
+int writeAll(int fd, const char* p, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t w = write(fd, p + done, size - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Flushes and closes a written temporary file and renames it over `path`; on failure the
+// temporary file is removed. 0 or the errno of the failure.
+int commitTemporary(int fd, const std::string& tmp, const std::string& path) {
+    int e = 0;
+    if (fsync(fd) != 0) {
+        e = errno;
+        close(fd);
+    } else if (close(fd) != 0) {
+        e = errno;
+    } else if (rename(tmp.c_str(), path.c_str()) != 0) {
+        e = errno;
+    }
+    if (e)
+        unlink(tmp.c_str());
+    return e;
+}
+
 Status removeTree(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? success() : Status(fileError(errno, "remove", path));
     if (S_ISDIR(st.st_mode)) {
-        DIR* dir = opendir(path.c_str());
-        if (!dir)
-            return fileError(errno, "remove", path);
-        std::vector<std::string> names;
-        while (dirent* e = readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-                names.emplace_back(e->d_name);
-        }
-        closedir(dir);
-        for (auto& n : names) {
+        auto names = folderEntries(path, "remove");
+        if (!names)
+            return names.error();
+        for (auto& n : *names) {
             auto s = removeTree(path + "/" + n);
             if (!s)
                 return s;
@@ -76,29 +116,14 @@ Status copyFile(const std::string& from, const std::string& to) {
             close(in), close(out), unlink(tmp.c_str());
             return fileError(e, "copy", from);
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                int e = errno;
-                close(in), close(out), unlink(tmp.c_str());
-                return fileError(e, "copy", to);
-            }
-            done += w;
+        if (int e = writeAll(out, buf, static_cast<size_t>(n))) {
+            close(in), close(out), unlink(tmp.c_str());
+            return fileError(e, "copy", to);
         }
     }
     close(in);
-    if (fsync(out) != 0 || close(out) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
+    if (int e = commitTemporary(out, tmp, to))
         return fileError(e, "copy", to);
-    }
-    if (rename(tmp.c_str(), to.c_str()) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
-        return fileError(e, "copy", to);
-    }
     return success();
 }
 
@@ -186,16 +211,9 @@ Status copyItem(const std::string& from, const std::string& to) {
 }
 
 Result<std::vector<std::string>> listDirectory(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        return fileError(errno, "list", path);
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-            names.emplace_back(e->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    auto names = folderEntries(path, "list");
+    if (names)
+        std::sort(names->begin(), names->end());
     return names;
 }
 
@@ -238,36 +256,13 @@ Status writeFileAtomically(const std::string& path, const void* data, size_t siz
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return fileError(errno, "write", path);
-    const char* p = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t w = write(fd, p + done, size - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            close(fd);
-            unlink(tmp.c_str());
-            return fileError(e, "write", path);
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (fsync(fd) != 0) {
-        int e = errno;
+    if (int e = writeAll(fd, static_cast<const char*>(data), size)) {
         close(fd);
         unlink(tmp.c_str());
         return fileError(e, "write", path);
     }
-    if (close(fd) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
+    if (int e = commitTemporary(fd, tmp, path))
         return fileError(e, "write", path);
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
-        return fileError(e, "write", path);
-    }
     int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);

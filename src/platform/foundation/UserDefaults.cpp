@@ -15,6 +15,15 @@ namespace {
 
 constexpr uint64_t kMaxDefaultsFileBytes = 64u << 20;
 
+// The stored value when it has type T, without conversion.
+template <class T>
+std::optional<T> valueOfType(const std::optional<DefaultsValue>& v) {
+    if (v)
+        if (auto t = std::get_if<T>(&*v))
+            return *t;
+    return std::nullopt;
+}
+
 bool fromNode(plist_t node, DefaultsValue& out) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -260,27 +269,15 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
 }
 
 std::optional<DefaultsData> UserDefaults::dataForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (v)
-        if (auto d = std::get_if<DefaultsData>(&*v))
-            return *d;
-    return std::nullopt;
+    return valueOfType<DefaultsData>(objectForKey(key));
 }
 
 std::optional<DefaultsStringList> UserDefaults::stringArrayForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (v)
-        if (auto l = std::get_if<DefaultsStringList>(&*v))
-            return *l;
-    return std::nullopt;
+    return valueOfType<DefaultsStringList>(objectForKey(key));
 }
 
 std::optional<DefaultsStringDictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (v)
-        if (auto d = std::get_if<DefaultsStringDictionary>(&*v))
-            return *d;
-    return std::nullopt;
+    return valueOfType<DefaultsStringDictionary>(objectForKey(key));
 }
 
 void UserDefaults::setObject(const std::string& key, DefaultsValue value) {
