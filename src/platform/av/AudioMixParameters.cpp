@@ -1,10 +1,11 @@
 #include <algorithm>
 
 #include "av/AudioMix.hpp"
+#include "av/detail/RampList.hpp"
 
 namespace av {
 
-using foundation::compare;
+using detail::insertByStart;
 
 std::shared_ptr<AudioMixInputParameters> AudioMixInputParameters::make(int32_t trackID) {
     auto p = std::make_shared<AudioMixInputParameters>();
@@ -12,25 +13,12 @@ std::shared_ptr<AudioMixInputParameters> AudioMixInputParameters::make(int32_t t
     return p;
 }
 
-namespace {
-template <class P>
-void insertPoint(std::vector<P>& list, P p) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const P& x) { return compare(x.range.start, p.range.start) == 0; });
-    if (it != list.end()) {
-        *it = p;
-        return;
-    }
-    it = std::upper_bound(list.begin(), list.end(), p, [](const P& a, const P& b) { return compare(a.range.start, b.range.start) < 0; });
-    list.insert(it, p);
-}
-}  // namespace
-
 void AudioMixInputParameters::setVolume(float volume, const Time& atTime) {
     if (!atTime.isNumeric())
         return;
     std::lock_guard lock(m_lock);
     double s = atTime.seconds();
-    insertPoint(m_points, Point { TimeRange::make(atTime, Time::zero()), volume, volume, s, s });
+    insertByStart(m_points, Point { TimeRange::make(atTime, Time::zero()), volume, volume, s, s });
 }
 
 void AudioMixInputParameters::setVolumeRamp(float startVolume, float endVolume, const TimeRange& range) {
@@ -39,29 +27,14 @@ void AudioMixInputParameters::setVolumeRamp(float startVolume, float endVolume, 
     std::lock_guard lock(m_lock);
     double s = range.start.seconds();
     double e = range.duration.isNumeric() ? range.end().seconds() : s;
-    insertPoint(m_points, Point { range, startVolume, endVolume, s, e });
+    insertByStart(m_points, Point { range, startVolume, endVolume, s, e });
 }
 
 bool AudioMixInputParameters::getVolumeRamp(const Time& time, float* start, float* end, TimeRange* range) const {
     std::lock_guard lock(m_lock);
-    const Point* found = nullptr;
-    for (auto& p : m_points) {
-        if (compare(p.range.start, time) <= 0)
-            found = &p;
-        else
-            break;
-    }
-    if (!found) {
-        if (start)
-            *start = 1;
-        if (end)
-            *end = 1;
+    const Point* found = detail::lastStartingBy(m_points, time);
+    if (!detail::readRampValues(found, 1.0f, start, end))
         return false;
-    }
-    if (start)
-        *start = found->start;
-    if (end)
-        *end = found->end;
     if (range)
         *range = found->range;
     return true;

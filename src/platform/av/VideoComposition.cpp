@@ -3,37 +3,15 @@
 #include <algorithm>
 
 #include "av/Composition.hpp"
+#include "av/detail/RampList.hpp"
 
 namespace av {
 
+using detail::insertByStart;
 using foundation::compare;
 
 namespace {
-// Ramps are kept sorted by start; a value at a time is a ramp of invalid duration.
-template <class T>
-void insertRamp(std::vector<Ramp<T>>& list, Ramp<T> r) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const Ramp<T>& x) { return compare(x.range.start, r.range.start) == 0; });
-    if (it != list.end()) {
-        *it = r;
-        return;
-    }
-    it = std::upper_bound(list.begin(), list.end(), r, [](const Ramp<T>& a, const Ramp<T>& b) { return compare(a.range.start, b.range.start) < 0; });
-    list.insert(it, r);
-}
-
-template <class T>
-const Ramp<T>* rampAt(const std::vector<Ramp<T>>& list, const Time& t) {
-    const Ramp<T>* found = nullptr;
-    for (auto& r : list) {
-        if (compare(r.range.start, t) <= 0)
-            found = &r;
-        else
-            break;
-    }
-    return found;
-}
-
-
+// A value set at a time is a ramp of invalid duration: it holds until the next ramp.
 template <class T>
 double rampFraction(const Ramp<T>& r, const Time& t) {
     if (!r.range.duration.isNumeric() || r.range.duration.value == 0)
@@ -52,38 +30,29 @@ std::shared_ptr<VideoCompositionLayerInstruction> VideoCompositionLayerInstructi
 
 void VideoCompositionLayerInstruction::setTransform(const AffineTransform& t, const Time& atTime) {
     std::lock_guard lock(m_lock);
-    insertRamp(m_transforms, { TimeRange::make(atTime, Time::invalid()), t, t });
+    insertByStart(m_transforms, { TimeRange::make(atTime, Time::invalid()), t, t });
 }
 
 void VideoCompositionLayerInstruction::setTransformRamp(const AffineTransform& s, const AffineTransform& e, const TimeRange& range) {
     std::lock_guard lock(m_lock);
-    insertRamp(m_transforms, { range, s, e });
+    insertByStart(m_transforms, { range, s, e });
 }
 
 void VideoCompositionLayerInstruction::setOpacity(float o, const Time& atTime) {
     std::lock_guard lock(m_lock);
-    insertRamp(m_opacities, { TimeRange::make(atTime, Time::invalid()), o, o });
+    insertByStart(m_opacities, { TimeRange::make(atTime, Time::invalid()), o, o });
 }
 
 void VideoCompositionLayerInstruction::setOpacityRamp(float s, float e, const TimeRange& range) {
     std::lock_guard lock(m_lock);
-    insertRamp(m_opacities, { range, s, e });
+    insertByStart(m_opacities, { range, s, e });
 }
 
 bool VideoCompositionLayerInstruction::getTransformRamp(const Time& time, AffineTransform* start, AffineTransform* end, TimeRange* range) const {
     std::lock_guard lock(m_lock);
-    const auto* r = rampAt(m_transforms, time);
-    if (!r) {
-        if (start)
-            *start = AffineTransform::identity();
-        if (end)
-            *end = AffineTransform::identity();
+    const auto* r = detail::lastStartingBy(m_transforms, time);
+    if (!detail::readRampValues(r, AffineTransform::identity(), start, end))
         return false;
-    }
-    if (start)
-        *start = r->start;
-    if (end)
-        *end = r->end;
     if (range)
         *range = r->range.duration.isValid() ? r->range : TimeRange::make(r->range.start, Time::positiveInfinity());
     return true;
@@ -91,18 +60,9 @@ bool VideoCompositionLayerInstruction::getTransformRamp(const Time& time, Affine
 
 bool VideoCompositionLayerInstruction::getOpacityRamp(const Time& time, float* start, float* end, TimeRange* range) const {
     std::lock_guard lock(m_lock);
-    const auto* r = rampAt(m_opacities, time);
-    if (!r) {
-        if (start)
-            *start = 1;
-        if (end)
-            *end = 1;
+    const auto* r = detail::lastStartingBy(m_opacities, time);
+    if (!detail::readRampValues(r, 1.0f, start, end))
         return false;
-    }
-    if (start)
-        *start = r->start;
-    if (end)
-        *end = r->end;
     if (range)
         *range = r->range.duration.isValid() ? r->range : TimeRange::make(r->range.start, Time::positiveInfinity());
     return true;
@@ -110,7 +70,7 @@ bool VideoCompositionLayerInstruction::getOpacityRamp(const Time& time, float* s
 
 AffineTransform VideoCompositionLayerInstruction::transformAtTime(const Time& time) const {
     std::lock_guard lock(m_lock);
-    const auto* r = rampAt(m_transforms, time);
+    const auto* r = detail::lastStartingBy(m_transforms, time);
     if (!r)
         return AffineTransform::identity();
     double f = rampFraction(*r, time);
@@ -121,7 +81,7 @@ AffineTransform VideoCompositionLayerInstruction::transformAtTime(const Time& ti
 
 float VideoCompositionLayerInstruction::opacityAtTime(const Time& time) const {
     std::lock_guard lock(m_lock);
-    const auto* r = rampAt(m_opacities, time);
+    const auto* r = detail::lastStartingBy(m_opacities, time);
     if (!r)
         return 1;
     double f = rampFraction(*r, time);
