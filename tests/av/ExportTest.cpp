@@ -252,14 +252,8 @@ TEST(Export, CustomCompositorGetsFramesAndFinishesAsynchronously) {
 TEST(AssetWriter, StillImageMovieEndsAtItsDuration) {
     testsupport::TempDir dir;
     std::string out = dir.file("still.mov");
-    auto writer = AssetWriter::make(out);
+    auto [writer, input, adaptor] = fixtures::makeVideoWriter(out);
     ASSERT_TRUE(writer.ok());
-    VideoOutputSettings vs;
-    vs.width = 160;
-    vs.height = 90;
-    auto input = AssetWriterInput::makeVideo(vs);
-    auto adaptor = AssetWriterInputPixelBufferAdaptor::make(input);
-    writer.value()->addInput(input);
     ASSERT_TRUE(writer.value()->startWriting());
     writer.value()->startSessionAtSourceTime(Time::zero());
     auto picture = PixelBuffer::create(PixelFormat::BGRA32, 160, 90);

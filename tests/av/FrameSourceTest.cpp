@@ -66,14 +66,8 @@ TEST(FrameSource, VariableFrameRateIsTimedByTimestamps) {
     std::string path = dir.file("vfr.mov");
     // Frames 0..9 at n/30 s, then a half-second hole: frame 10 at 10/30 + 0.5 s.
     {
-        auto writer = AssetWriter::make(path);
+        auto [writer, input, adaptor] = fixtures::makeVideoWriter(path);
         ASSERT_TRUE(writer.ok());
-        VideoOutputSettings vs;
-        vs.width = 160;
-        vs.height = 90;
-        auto input = AssetWriterInput::makeVideo(vs);
-        auto adaptor = AssetWriterInputPixelBufferAdaptor::make(input);
-        writer.value()->addInput(input);
         ASSERT_TRUE(writer.value()->startWriting());
         writer.value()->startSessionAtSourceTime(Time::zero());
         for (int n = 0; n < 20; ++n)

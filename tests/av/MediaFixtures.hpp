@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "av/AssetWriter.hpp"
 #include "av/PixelBuffer.hpp"
 #include "foundation/Format.hpp"
 #include "support/TestSupport.hpp"
@@ -36,6 +37,25 @@ inline av::PixelBufferPtr numberedFrame(int n, int w = 160, int h = 90) {
         for (int x = 0; x < 2 * b->planeWidth(1); ++x)
             b->plane(1)[b->stride(1) * y + x] = 128;
     return b;
+}
+
+// A movie writer with one video input of w x h and its pixel-buffer adaptor; the input is added
+// once the writer opened.
+struct VideoWriter {
+    foundation::Result<av::AssetWriterPtr> writer;
+    av::AssetWriterInputPtr input;
+    std::shared_ptr<av::AssetWriterInputPixelBufferAdaptor> adaptor;
+};
+
+inline VideoWriter makeVideoWriter(const std::string& path, int w = 160, int h = 90) {
+    av::VideoOutputSettings vs;
+    vs.width = w;
+    vs.height = h;
+    VideoWriter out { av::AssetWriter::make(path), av::AssetWriterInput::makeVideo(vs), nullptr };
+    out.adaptor = av::AssetWriterInputPixelBufferAdaptor::make(out.input);
+    if (out.writer)
+        out.writer.value()->addInput(out.input);
+    return out;
 }
 
 // The frame number drawn in a '420v' or BGRA buffer of any size (sampled at the halves' centres).
