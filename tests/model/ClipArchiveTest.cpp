@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "ArchiveFixtures.hpp"
 #include "draw/Image.hpp"
 #include "model/MNTArchiving.hpp"
 #include "model/MNTCanvasRatio.hpp"
@@ -26,44 +27,10 @@ protected:
     void SetUp() override { MNTRegisterClipClasses(); }
 };
 
-double f32(double v) { return static_cast<double>(static_cast<float>(v)); }
-
-template <class T>
-std::shared_ptr<T> roundTrip(const T& object) {
-    auto bytes = foundation::KeyedArchiver::archivedData(object);
-    EXPECT_TRUE(bytes.ok()) << (bytes.ok() ? "" : bytes.error().description());
-    if (!bytes)
-        return nullptr;
-    auto decoded = foundation::KeyedUnarchiver::unarchiveObjectOfClass<T>(bytes.value());
-    EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error().description());
-    return decoded.ok() ? decoded.value() : nullptr;
-}
-
-// An object written key by key under any class name, to make archives as older or foreign
-// writers would have made them.
-class RawObject : public foundation::Archivable {
-public:
-    RawObject(std::string name, std::function<void(foundation::KeyedArchiver&)> write)
-        : m_name(std::move(name)), m_write(std::move(write)) {}
-    std::string className() const override { return m_name; }
-    void encodeWithCoder(foundation::KeyedArchiver& coder) const override { m_write(coder); }
-
-private:
-    std::string m_name;
-    std::function<void(foundation::KeyedArchiver&)> m_write;
-};
-
-template <class T>
-std::shared_ptr<T> decodeRaw(const std::string& className, std::function<void(foundation::KeyedArchiver&)> write) {
-    RawObject raw(className, std::move(write));
-    auto bytes = foundation::KeyedArchiver::archivedData(raw);
-    EXPECT_TRUE(bytes.ok());
-    if (!bytes)
-        return nullptr;
-    auto decoded = foundation::KeyedUnarchiver::unarchiveObjectOfClass<T>(bytes.value());
-    EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error().description());
-    return decoded.ok() ? decoded.value() : nullptr;
-}
+using archivetest::decodeRaw;
+using archivetest::f32;
+using archivetest::RawObject;
+using archivetest::roundTrip;
 
 // Non-default values in every archived field, chosen so that a float32 narrowing shows.
 void fillClip(MNTClip& clip) {

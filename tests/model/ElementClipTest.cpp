@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "ArchiveFixtures.hpp"
 #include "draw/Context.hpp"
 #include "draw/Font.hpp"
 #include "draw/Screen.hpp"
@@ -26,33 +27,10 @@ protected:
     }
 };
 
-template <class T>
-std::string archive(const T& object) {
-    auto bytes = foundation::KeyedArchiver::archivedData(object);
-    EXPECT_TRUE(bytes.ok()) << (bytes.ok() ? "" : bytes.error().description());
-    return bytes.ok() ? bytes.value() : std::string();
-}
-
-template <class T>
-std::shared_ptr<T> unarchive(const std::string& bytes) {
-    auto decoded = foundation::KeyedUnarchiver::unarchiveObjectOfClass<T>(bytes);
-    EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error().description());
-    return decoded.ok() ? decoded.value() : nullptr;
-}
-
-class RawObject : public foundation::Archivable {
-public:
-    RawObject(std::string name, std::function<void(foundation::KeyedArchiver&)> write)
-        : m_name(std::move(name)), m_write(std::move(write)) {}
-    std::string className() const override { return m_name; }
-    void encodeWithCoder(foundation::KeyedArchiver& coder) const override { m_write(coder); }
-
-private:
-    std::string m_name;
-    std::function<void(foundation::KeyedArchiver&)> m_write;
-};
-
-double f32(double v) { return static_cast<double>(static_cast<float>(v)); }
+using archivetest::archive;
+using archivetest::f32;
+using archivetest::RawObject;
+using archivetest::unarchive;
 
 void fillElement(MNTElementClip& clip) {
     clip.setClipID("abcDEF1234-UNIQUE");
