@@ -5,25 +5,14 @@
 #include "draw/Context.hpp"
 #include "draw/Image.hpp"
 #include "draw/Screen.hpp"
+#include "support/DrawFixtures.hpp"
 
 using namespace draw;
 using foundation::Rect;
 
 namespace {
 
-ImagePtr quadrants(int w, int h) {
-    // Red top left, green top right, blue bottom left, white bottom right.
-    auto ctx = BitmapContext::create(w, h);
-    ctx->setFillColor(Color { 1, 0, 0 });
-    ctx->fillRect(Rect::make(0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color { 0, 1, 0 });
-    ctx->fillRect(Rect::make(w / 2.0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color { 0, 0, 1 });
-    ctx->fillRect(Rect::make(0, h / 2.0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color::white());
-    ctx->fillRect(Rect::make(w / 2.0, h / 2.0, w / 2.0, h / 2.0));
-    return ctx->makeImage();
-}
+using testsupport::quadrants;
 
 void expectColor(const std::optional<Color>& c, double r, double g, double b, double a = 1, double tol = 0.02) {
     ASSERT_TRUE(c.has_value());

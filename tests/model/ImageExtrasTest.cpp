@@ -4,6 +4,7 @@
 
 #include "draw/Context.hpp"
 #include "draw/Screen.hpp"
+#include "support/DrawFixtures.hpp"
 #include "model/NRVImageRendering.hpp"
 #include "model/UIImageExtras.hpp"
 
@@ -14,19 +15,7 @@ using foundation::Rect;
 
 namespace {
 
-// Red top left, green top right, blue bottom left, white bottom right.
-ImagePtr quadrants(int w, int h) {
-    auto ctx = draw::BitmapContext::create(w, h);
-    ctx->setFillColor(Color { 1, 0, 0 });
-    ctx->fillRect(Rect::make(0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color { 0, 1, 0 });
-    ctx->fillRect(Rect::make(w / 2.0, 0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color { 0, 0, 1 });
-    ctx->fillRect(Rect::make(0, h / 2.0, w / 2.0, h / 2.0));
-    ctx->setFillColor(Color::white());
-    ctx->fillRect(Rect::make(w / 2.0, h / 2.0, w / 2.0, h / 2.0));
-    return ctx->makeImage();
-}
+using testsupport::quadrants;
 
 void expectColor(const std::optional<Color>& c, const Color& want, double tol = 0.03) {
     ASSERT_TRUE(c.has_value());
