@@ -142,8 +142,21 @@ Event touchEvent(double timestamp) {
     return e;
 }
 
+// A touch event that lists every touch on the screen.
+template <class ActiveTouches>
+Event touchEventWithAll(double timestamp, const ActiveTouches& touches) {
+    Event e = touchEvent(timestamp);
+    for (auto& [id, active] : touches)
+        e.allTouches.push_back(active.touch.get());
+    return e;
+}
+
 bool alive(GestureRecognizer& r) {
     return r.isEnabled() && r.view() && (r.state() == GestureState::Possible || r.isActive());
+}
+
+bool holds(GestureRecognizer& r, Touch* t) {
+    return std::find(r.touches().begin(), r.touches().end(), t) != r.touches().end();
 }
 }  // namespace
 
@@ -180,9 +193,7 @@ void Window::touchDown(long id, Point location, double timestamp) {
     ActiveTouch active { std::move(touch), t->view->shared() };
     m_touches[id] = std::move(active);
 
-    Event e = touchEvent(timestamp);
-    for (auto& [oid, ot] : m_touches)
-        e.allTouches.push_back(ot.touch.get());
+    Event e = touchEventWithAll(timestamp, m_touches);
     for (auto& r : recognizers) {
         if (!alive(*r))
             continue;
@@ -212,12 +223,10 @@ void Window::touchMove(long id, Point location, double timestamp) {
     t->location = location;
     t->timestamp = timestamp;
     t->phase = TouchPhase::Moved;
-    Event e = touchEvent(timestamp);
-    for (auto& [oid, ot] : m_touches)
-        e.allTouches.push_back(ot.touch.get());
+    Event e = touchEventWithAll(timestamp, m_touches);
     auto recognizers = t->recognizers;
     for (auto& w : recognizers)
-        if (auto r = w.lock(); r && alive(*r) && std::find(r->touches().begin(), r->touches().end(), t) != r->touches().end())
+        if (auto r = w.lock(); r && alive(*r) && holds(*r, t))
             r->touchesMoved({ t }, e);
     if (t->deliveredToView)
         view->touchesMoved({ t }, e);
@@ -236,12 +245,10 @@ void Window::touchUp(long id, Point location, double timestamp) {
     Touch* t = active.touch.get();
     t->phase = TouchPhase::Ended;
     t->timestamp = timestamp;
-    Event e = touchEvent(timestamp);
-    for (auto& [oid, ot] : m_touches)
-        e.allTouches.push_back(ot.touch.get());
+    Event e = touchEventWithAll(timestamp, m_touches);
     auto recognizers = t->recognizers;
     for (auto& w : recognizers)
-        if (auto r = w.lock(); r && alive(*r) && std::find(r->touches().begin(), r->touches().end(), t) != r->touches().end())
+        if (auto r = w.lock(); r && alive(*r) && holds(*r, t))
             r->touchesEnded({ t }, e);
     if (t->deliveredToView)
         active.view->touchesEnded({ t }, e);
@@ -265,7 +272,7 @@ void Window::touchCancel(long id, double timestamp) {
     Event e = touchEvent(timestamp);
     auto recognizers = t->recognizers;
     for (auto& w : recognizers)
-        if (auto r = w.lock(); r && std::find(r->touches().begin(), r->touches().end(), t) != r->touches().end())
+        if (auto r = w.lock(); r && holds(*r, t))
             r->touchesCancelled({ t }, e);
     if (t->deliveredToView)
         active.view->touchesCancelled({ t }, e);
