@@ -39,6 +39,15 @@ Result<std::vector<std::string>> folderEntries(const std::string& path, const ch
     return names;
 }
 
+// read() that retries when interrupted.
+ssize_t readRetrying(int fd, char* buf, size_t size) {
+    for (;;) {
+        ssize_t n = read(fd, buf, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 // Writes all `size` bytes, retrying short and interrupted writes; 0 or the errno of the failure.
 int writeAll(int fd, const char* p, size_t size) {
     size_t done = 0;
@@ -106,12 +115,10 @@ Status copyFile(const std::string& from, const std::string& to) {
     }
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
+        ssize_t n = readRetrying(in, buf, sizeof buf);
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             int e = errno;
             close(in), close(out), unlink(tmp.c_str());
             return fileError(e, "copy", from);
@@ -224,12 +231,10 @@ Result<std::string> readFile(const std::string& path, uint64_t maxBytes) {
     std::string out;
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = readRetrying(fd, buf, sizeof buf);
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             int e = errno;
             close(fd);
             return fileError(e, "read", path);

@@ -24,6 +24,30 @@ std::optional<T> valueOfType(const std::optional<DefaultsValue>& v) {
     return std::nullopt;
 }
 
+// Calls f(key, item) for the entries of a plist dictionary until f returns false; says whether
+// it went through all of them.
+template <class F>
+bool eachDictItem(plist_t dict, F f) {
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    bool all = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(dict, it, &key, &item);
+        if (!item) {
+            free(key);
+            break;
+        }
+        all = f(std::string(key ? key : ""), item);
+        free(key);
+        if (!all)
+            break;
+    }
+    free(it);
+    return all;
+}
+
 bool fromNode(plist_t node, DefaultsValue& out) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -72,29 +96,16 @@ bool fromNode(plist_t node, DefaultsValue& out) {
     }
     case PLIST_DICT: {
         DefaultsStringDictionary dict;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                free(key);
-                break;
-            }
-            bool isString = plist_get_node_type(item) == PLIST_STRING;
-            if (isString) {
-                uint64_t len = 0;
-                const char* p = plist_get_string_ptr(item, &len);
-                dict.emplace(key ? key : "", std::string(p ? p : "", p ? len : 0));
-            }
-            free(key);
-            if (!isString) {
-                free(it);
+        bool allStrings = eachDictItem(node, [&](std::string key, plist_t item) {
+            if (plist_get_node_type(item) != PLIST_STRING)
                 return false;
-            }
-        }
-        free(it);
+            uint64_t len = 0;
+            const char* p = plist_get_string_ptr(item, &len);
+            dict.emplace(std::move(key), std::string(p ? p : "", p ? len : 0));
+            return true;
+        });
+        if (!allStrings)
+            return false;
         out = DefaultsValue(std::move(dict));
         return true;
     }
@@ -182,22 +193,12 @@ void UserDefaults::loadLocked() const {
         logMessage("User defaults file is broken and is ignored: " + m_path);
         return;
     }
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(root, it, &key, &item);
-        if (!item) {
-            free(key);
-            break;
-        }
+    eachDictItem(root, [&](std::string key, plist_t item) {
         DefaultsValue v;
         if (fromNode(item, v))
-            m_values[key ? key : ""] = std::move(v);
-        free(key);
-    }
-    free(it);
+            m_values[std::move(key)] = std::move(v);
+        return true;
+    });
     plist_free(root);
 }
 
