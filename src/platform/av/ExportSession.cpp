@@ -263,11 +263,15 @@ void ExportSession::run() {
     int64_t audioTotal = mixer ? mixer->totalFrames() : 0;
     if (frames) {
         // Pipeline: this thread encodes in order; a decoding thread feeds compositor requests to
-        // worker threads; at most `window` frames are in flight (decoded, composing or waiting).
+        // worker threads. At most `window` requests are with the compositor and at most `ahead`
+        // frames are in flight in all (decoded, composing, or composed and waiting): the composed
+        // frames queued ahead keep the encoder busy while the decoder stalls (a seek, a loop back
+        // to a source's start, a newly opened source).
         int maxConcurrent = frames->maximumConcurrentRequests();
         int window = std::max(2, std::min(foundation::dispatch::workerCount(), 8));
         if (maxConcurrent > 0)
             window = std::min(window, maxConcurrent);
+        const int ahead = std::max(window, 32);
         struct Result {
             RequestOutcome outcome;
             PixelBufferPtr frame;
@@ -293,7 +297,7 @@ void ExportSession::run() {
             for (int64_t k = 0; k < frameCount; ++k) {
                 {
                     std::unique_lock lock(sh->mu);
-                    sh->cv.wait(lock, [&] { return sh->abort || sh->inFlight < window || m_cancel.load(); });
+                    sh->cv.wait(lock, [&] { return sh->abort || (sh->inFlight < ahead && sh->pending < window) || m_cancel.load(); });
                     if (sh->abort || m_cancel)
                         break;
                     ++sh->inFlight;
