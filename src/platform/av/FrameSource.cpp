@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <map>
+#include <thread>
 
 #include "av/detail/VideoDecoder.hpp"
 
@@ -11,6 +12,14 @@ namespace av {
 using foundation::Result;
 
 namespace {
+// Frame threads per source decoder. Several decoders run at once (clips meeting in a transition,
+// overlays); more threads than this add memory (each holds frames) and latency after each seek
+// without decoding faster.
+int decoderThreads() {
+    static const int n = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    return n;
+}
+
 bool supported(PixelFormat f) {
     return f == PixelFormat::YUV420BiPlanarVideoRange || f == PixelFormat::BGRA32 || f == PixelFormat::RGBA32;
 }
@@ -115,7 +124,7 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
             const TrackSource& source = seg->sourceTrack->source();
             auto& state = m.tracks[track->trackID()];
             if (!state.decoder || state.decoder->path() != source.path || state.decoder->streamIndex() != source.streamIndex) {
-                auto opened = detail::VideoDecoder::open(source);
+                auto opened = detail::VideoDecoder::open(source, decoderThreads());
                 if (!opened)
                     return opened.error();
                 state.decoder = std::move(opened.value());
