@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "av/Composition.hpp"
 #include "av/FrameSource.hpp"
 #include "engine/MNTCompositionBuilder.hpp"
@@ -37,42 +38,6 @@ using foundation::Time;
 using foundation::TimeRange;
 
 namespace {
-
-int runProgram(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool makeSource(const fs::path& path, const std::string& video, int tone, double length) {
-    if (fs::exists(path))
-        return true;
-    std::printf("generating %s\n", path.c_str());
-    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video };
-    if (tone > 0) {
-        args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:duration=10" });
-    }
-    args.insert(args.end(), { "-t", std::to_string(length), "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
-    if (tone > 0)
-        args.insert(args.end(), { "-c:a", "aac", "-b:a", "128k", "-ac", "2" });
-    else
-        args.push_back("-an");
-    args.push_back(path.string());
-    return runProgram(args) == 0;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point a) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-}
 
 Time sec(double s) { return Time::makeWithSeconds(s, 600); }
 
@@ -148,26 +113,7 @@ Project referenceProject(const fs::path& data) {
     overlayClip->setVideoCompositionTrackID(ov->trackID());
     p.project->setOverlayClip(overlayClip);
 
-    auto filter = std::make_shared<MNTVideoFilter>();
-    filter->setName("Sepia");
-    filter->setFilterName("CISepiaTone");
-    auto filterClip = std::make_shared<MNTVideoFilterClip>();
-    filterClip->setVideoFilter(filter);
-    filterClip->setStrength(0.5);
-    p.project->setVideoFilterClip(filterClip);
-
-    auto text = std::make_shared<MNTTextClip>();
-    text->setText("Hello");
-    text->setFontName("DejaVuSans-Bold");
-    text->setFontSize(20);
-    text->setTextColor(foundation::Color { 1, 1, 1, 1 });
-    text->setPosition({ 192, 216 * 0.2 });
-    text->setOpacity(1);
-    text->setStartTime(Time::zero());
-    text->setDuration(sec(28));
-    text->setAnimateInDuration(Time::zero());
-    text->setAnimateOutDuration(Time::zero());
-    p.project->setTextClips({ text });
+    bench::addReferenceFilterAndText(*p.project, sec(28));
 
     auto writer = MNTTrackTable::Writer::begin(MNTCompositionBuilder::trackTablePath());
     if (writer.ok()) {
@@ -248,7 +194,7 @@ RunResult renderAll(const Project& p, int inFlight) {
     cv.notify_all();
     for (auto& w : workers)
         w.join();
-    result.seconds = secondsSince(t0);
+    result.seconds = bench::secondsSince(t0);
     result.frames = composed.load();
     result.failed = failed.load();
     return result;
@@ -261,13 +207,8 @@ int main(int argc, char** argv) {
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
     int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     fs::create_directories(data);
-    if (!makeSource(data / "a.mp4", "testsrc2=size=1920x1080:rate=30:duration=10", 440, 10) ||
-        !makeSource(data / "b.mp4", "smptehdbars=size=1920x1080:rate=30:duration=10", 660, 10) ||
-        !makeSource(data / "c.mp4", "mandelbrot=size=1920x1080:rate=30", 880, 10) ||
-        !makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4)) {
-        std::fprintf(stderr, "could not generate the sources\n");
+    if (!bench::makeReferenceSources(data, true))
         return 1;
-    }
     if (!getenv("MONTARO_HOME")) {
         static std::string home = (fs::temp_directory_path() / "montaro-bench-home").string();
         fs::create_directories(home);
@@ -290,10 +231,10 @@ int main(int argc, char** argv) {
         "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.8,"
         "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
     auto t1 = std::chrono::steady_clock::now();
-    int rc = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
+    int rc = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
                           "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", graph, "-map", "[vout]", "-map", "[aout]", "-f",
-                          "null", "-" });
-    double ffmpegSeconds = secondsSince(t1);
+                          "null", "-" }).status;
+    double ffmpegSeconds = bench::secondsSince(t1);
     if (rc != 0) {
         std::fprintf(stderr, "the ffmpeg graph failed\n");
         return 1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "engine/MNTEngine.hpp"
 #include "engine/MNTOverlayTrack.hpp"
 #include "engine/MNTVideoHandler.hpp"
@@ -40,50 +41,6 @@ using foundation::TimeRange;
 namespace dispatch = foundation::dispatch;
 
 namespace {
-
-struct Run {
-    int status { -1 };
-    double seconds { 0 };
-    long peakKiB { 0 };
-};
-
-// Runs a program and reports its wall time and its own peak resident memory.
-Run runProgram(const std::vector<std::string>& args) {
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKiB = usage.ru_maxrss;
-    return r;
-}
-
-bool makeSource(const fs::path& path, const std::string& video, int tone, double length) {
-    if (fs::exists(path))
-        return true;
-    std::printf("generating %s\n", path.c_str());
-    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video };
-    if (tone > 0)
-        args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:duration=10" });
-    args.insert(args.end(), { "-t", std::to_string(length), "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
-    if (tone > 0)
-        args.insert(args.end(), { "-c:a", "aac", "-b:a", "128k", "-ac", "2" });
-    else
-        args.push_back("-an");
-    args.push_back(path.string());
-    return runProgram(args).status == 0;
-}
 
 Time sec(double s) { return Time::makeWithSeconds(s, 600); }
 
@@ -150,26 +107,7 @@ std::shared_ptr<MNTVideoProject> referenceProject(const fs::path& data) {
     }
     project->setTransitionClips(transitions);
 
-    auto filter = std::make_shared<MNTVideoFilter>();
-    filter->setName("Sepia");
-    filter->setFilterName("CISepiaTone");
-    auto filterClip = std::make_shared<MNTVideoFilterClip>();
-    filterClip->setVideoFilter(filter);
-    filterClip->setStrength(0.5);
-    project->setVideoFilterClip(filterClip);
-
-    auto text = std::make_shared<MNTTextClip>();
-    text->setText("Hello");
-    text->setFontName("DejaVuSans-Bold");
-    text->setFontSize(20);
-    text->setTextColor(foundation::Color { 1, 1, 1, 1 });
-    text->setPosition({ 192, 216 * 0.2 });
-    text->setOpacity(1);
-    text->setStartTime(Time::zero());
-    text->setDuration(sec(28));
-    text->setAnimateInDuration(Time::zero());
-    text->setAnimateOutDuration(Time::zero());
-    project->setTextClips({ text });
+    bench::addReferenceFilterAndText(*project, sec(28));
 
     bool built = false;
     std::optional<Error> error;
@@ -209,13 +147,8 @@ int main(int argc, char** argv) {
     dispatch::bindMainThread();
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
     fs::create_directories(data);
-    if (!makeSource(data / "a.mp4", "testsrc2=size=1920x1080:rate=30:duration=10", 440, 10) ||
-        !makeSource(data / "b.mp4", "smptehdbars=size=1920x1080:rate=30:duration=10", 660, 10) ||
-        !makeSource(data / "c.mp4", "mandelbrot=size=1920x1080:rate=30", 880, 10) ||
-        !makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4)) {
-        std::fprintf(stderr, "could not generate the sources\n");
+    if (!bench::makeReferenceSources(data, true))
         return 1;
-    }
     static std::string home = (fs::temp_directory_path() / ("montaro-bench-export-" + std::to_string(getpid()))).string();
     fs::create_directories(home);
     setenv("MONTARO_HOME", home.c_str(), 1);
@@ -250,7 +183,7 @@ int main(int argc, char** argv) {
     auto stats = MNTVideoHandler::currentExporter()->stats();
 
     auto path = [&](const char* name) { return (data / name).string(); };
-    Run floorRun = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
+    bench::Run floorRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
                                 "-filter_complex", "[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-c:v",
                                 "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() });
     std::string filter =
@@ -260,7 +193,7 @@ int main(int argc, char** argv) {
         "[3:v]format=gbrp,trim=duration=28,setpts=PTS-STARTPTS[ov];[f][ov]blend=all_mode=screen:all_opacity=0.5,"
         "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.8,"
         "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
-    Run graphRun = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
+    bench::Run graphRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
                                 "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]",
                                 "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() });
     if (floorRun.status != 0 || graphRun.status != 0) {

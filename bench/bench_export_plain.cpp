@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "av/ExportSession.hpp"
 #include "foundation/Dispatch.hpp"
 
@@ -17,47 +18,12 @@ namespace fs = std::filesystem;
 using foundation::Time;
 using foundation::TimeRange;
 
-namespace {
-
-int runProgram(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool makeSource(const fs::path& path, const std::string& video, double tone) {
-    if (fs::exists(path))
-        return true;
-    std::printf("generating %s\n", path.c_str());
-    std::string audio = "sine=frequency=" + std::to_string(static_cast<int>(tone)) + ":sample_rate=48000:duration=10";
-    return runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i", audio, "-t", "10",
-                        "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-ac", "2",
-                        path.string() }) == 0;
-}
-
-double seconds(std::chrono::steady_clock::time_point a) { return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count(); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
-    fs::create_directories(data);
-    fs::path a = data / "a.mp4", b = data / "b.mp4", c = data / "c.mp4";
-    if (!makeSource(a, "testsrc2=size=1920x1080:rate=30:duration=10", 440) || !makeSource(b, "smptehdbars=size=1920x1080:rate=30:duration=10", 660) ||
-        !makeSource(c, "mandelbrot=size=1920x1080:rate=30", 880)) {
-        std::fprintf(stderr, "could not generate the sources\n");
+    if (!bench::makeReferenceSources(data, false))
         return 1;
-    }
+    fs::path a = data / "a.mp4", b = data / "b.mp4", c = data / "c.mp4";
 
     // The plain composition: a, b, c one after the other on alternating tracks.
     auto comp = av::MutableComposition::make();
@@ -99,17 +65,17 @@ int main(int argc, char** argv) {
     session->exportAsynchronously([&] { done = true; });
     while (!done)
         foundation::dispatch::runMainLoopOnce(0.05);
-    double exportSeconds = seconds(t0);
+    double exportSeconds = bench::secondsSince(t0);
     if (session->status() != av::ExportStatus::Completed) {
         std::fprintf(stderr, "export failed: %s\n", session->error() ? session->error()->description().c_str() : "?");
         return 1;
     }
 
     auto t1 = std::chrono::steady_clock::now();
-    int rc = runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", a.string(), "-i", b.string(), "-i", c.string(),
+    int rc = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", a.string(), "-i", b.string(), "-i", c.string(),
                           "-filter_complex", "[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-c:v",
-                          "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() });
-    double floorSeconds = seconds(t1);
+                          "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() }).status;
+    double floorSeconds = bench::secondsSince(t1);
     if (rc != 0) {
         std::fprintf(stderr, "the floor command failed\n");
         return 1;

@@ -1,0 +1,111 @@
+#pragma once
+// What the benchmarks share: running a program with its wall time and peak memory, generating the
+// reference sources, and the filter and text of the reference project.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Time.hpp"
+#include "model/MNTTextClip.hpp"
+#include "model/MNTVideoFilter.hpp"
+#include "model/MNTVideoFilterClip.hpp"
+#include "model/MNTVideoProject.hpp"
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int status { -1 };
+    double seconds { 0 };
+    long peakKiB { 0 };
+};
+
+// Runs a program (no shell) and reports its exit status, wall time and own peak resident memory.
+inline Run runProgram(const std::vector<std::string>& args) {
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKiB = usage.ru_maxrss;
+    return r;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+// One source movie as the reference names it; tone 0 means no sound. Kept when it exists.
+inline bool makeSource(const fs::path& path, const std::string& video, int tone, double length) {
+    if (fs::exists(path))
+        return true;
+    std::printf("generating %s\n", path.c_str());
+    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video };
+    if (tone > 0)
+        args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:duration=10" });
+    args.insert(args.end(), { "-t", std::to_string(length), "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
+    if (tone > 0)
+        args.insert(args.end(), { "-c:a", "aac", "-b:a", "128k", "-ac", "2" });
+    else
+        args.push_back("-an");
+    args.push_back(path.string());
+    return runProgram(args).status == 0;
+}
+
+// a.mp4, b.mp4, c.mp4 (10 s, 1080p30 with sound) and, when asked, the 4 s overlay.mp4.
+inline bool makeReferenceSources(const fs::path& data, bool withOverlay) {
+    fs::create_directories(data);
+    bool ok = makeSource(data / "a.mp4", "testsrc2=size=1920x1080:rate=30:duration=10", 440, 10)
+        && makeSource(data / "b.mp4", "smptehdbars=size=1920x1080:rate=30:duration=10", 660, 10)
+        && makeSource(data / "c.mp4", "mandelbrot=size=1920x1080:rate=30", 880, 10);
+    if (ok && withOverlay)
+        ok = makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4);
+    if (!ok)
+        std::fprintf(stderr, "could not generate the sources\n");
+    return ok;
+}
+
+// The project filter "Sepia" at 0.5 and one white "Hello" over the whole project.
+inline void addReferenceFilterAndText(MNTVideoProject& project, const foundation::Time& length) {
+    auto filter = std::make_shared<MNTVideoFilter>();
+    filter->setName("Sepia");
+    filter->setFilterName("CISepiaTone");
+    auto filterClip = std::make_shared<MNTVideoFilterClip>();
+    filterClip->setVideoFilter(filter);
+    filterClip->setStrength(0.5);
+    project.setVideoFilterClip(filterClip);
+
+    auto text = std::make_shared<MNTTextClip>();
+    text->setText("Hello");
+    text->setFontName("DejaVuSans-Bold");
+    text->setFontSize(20);
+    text->setTextColor(foundation::Color { 1, 1, 1, 1 });
+    text->setPosition({ 192, 216 * 0.2 });
+    text->setOpacity(1);
+    text->setStartTime(foundation::Time::zero());
+    text->setDuration(length);
+    text->setAnimateInDuration(foundation::Time::zero());
+    text->setAnimateOutDuration(foundation::Time::zero());
+    project.setTextClips({ text });
+}
+
+}  // namespace bench
