@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/Utf8.hpp"
+#include "foundation/Utf8.hpp"
 
 namespace ui {
 
@@ -56,15 +56,15 @@ std::string Label::displayedText() const {
     if (m_text.empty() || fits(m_text))
         return m_text;
     // Tail truncation: the longest prefix that fits with an ellipsis.
-    size_t lo = 0, hi = utf8::length(m_text);
+    size_t lo = 0, hi = foundation::utf8::length(m_text);
     while (lo < hi) {
         size_t mid = (lo + hi + 1) / 2;
-        if (fits(m_text.substr(0, utf8::offsetOf(m_text, mid)) + "\u2026"))
+        if (fits(m_text.substr(0, foundation::utf8::offsetOf(m_text, mid)) + "\u2026"))
             lo = mid;
         else
             hi = mid - 1;
     }
-    return m_text.substr(0, utf8::offsetOf(m_text, lo)) + "\u2026";
+    return m_text.substr(0, foundation::utf8::offsetOf(m_text, lo)) + "\u2026";
 }
 
 Size Label::sizeThatFits(const Size& size) const {

@@ -4,11 +4,11 @@
 
 #include "foundation/Dispatch.hpp"
 #include "foundation/NotificationCenter.hpp"
+#include "foundation/Utf8.hpp"
 #include "ui/Application.hpp"
 #include "ui/Label.hpp"
 #include "ui/SegmentedControl.hpp"
 #include "ui/Ticker.hpp"
-#include "ui/Utf8.hpp"
 
 namespace ui {
 
@@ -164,7 +164,7 @@ bool ProgressOverlay::isShowingError() { return isVisible() && state().error; }
 
 double ProgressOverlay::errorDuration(const std::string& text) {
     // Long enough to read: half a second plus a little per character, within 1.5 to 5 seconds.
-    return std::clamp(0.5 + 0.06 * double(utf8::length(text)), 1.5, 5.0);
+    return std::clamp(0.5 + 0.06 * double(foundation::utf8::length(text)), 1.5, 5.0);
 }
 
 }  // namespace ui

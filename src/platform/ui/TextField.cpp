@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Utf8.hpp"
 #include "ui/Application.hpp"
-#include "ui/Utf8.hpp"
 #include "ui/Window.hpp"
 
 namespace ui {
@@ -12,7 +12,7 @@ namespace ui {
 Font TextInputView::font() const { return m_font ? m_font : systemFont(17); }
 
 void TextInputView::setText(const std::string& text) {
-    m_text = utf8::sanitize(text);
+    m_text = foundation::utf8::dropMalformed(text);
     m_caret = m_anchor = m_text.size();
     m_marked.clear();
     setNeedsDisplay();
@@ -21,9 +21,9 @@ void TextInputView::setText(const std::string& text) {
 void TextInputView::setSelection(size_t start, size_t end) {
     start = std::min(start, m_text.size());
     end = std::min(end, m_text.size());
-    while (start > 0 && utf8::isContinuation(static_cast<unsigned char>(m_text[start])))
+    while (start > 0 && foundation::utf8::isContinuation(static_cast<unsigned char>(m_text[start])))
         --start;
-    while (end < m_text.size() && utf8::isContinuation(static_cast<unsigned char>(m_text[end])))
+    while (end < m_text.size() && foundation::utf8::isContinuation(static_cast<unsigned char>(m_text[end])))
         ++end;
     m_anchor = start;
     m_caret = end;
@@ -38,15 +38,15 @@ void TextInputView::moveCaret(size_t to, bool extend) {
 }
 
 void TextInputView::replaceSelection(const std::string& raw) {
-    std::string text = utf8::sanitize(raw);
+    std::string text = foundation::utf8::dropMalformed(raw);
     if (!isMultiline())
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
     size_t start = selectionStart(), len = selectionEnd() - selectionStart();
     if (m_maxLength > 0) {
-        size_t keep = utf8::length(m_text) - utf8::length(m_text.substr(start, len));
+        size_t keep = foundation::utf8::length(m_text) - foundation::utf8::length(m_text.substr(start, len));
         size_t room = m_maxLength > keep ? m_maxLength - keep : 0;
-        if (utf8::length(text) > room)
-            text = text.substr(0, utf8::offsetOf(text, room));
+        if (foundation::utf8::length(text) > room)
+            text = text.substr(0, foundation::utf8::offsetOf(text, room));
     }
     if (shouldChangeText && !shouldChangeText(*this, start, len, text))
         return;
@@ -64,7 +64,7 @@ void TextInputView::insertText(const std::string& text) {
 }
 
 void TextInputView::setMarkedText(const std::string& text, int) {
-    m_marked = utf8::sanitize(text);
+    m_marked = foundation::utf8::dropMalformed(text);
     setNeedsDisplay();
 }
 
@@ -74,25 +74,25 @@ void TextInputView::keyDown(const Event& e) {
     switch (e.key) {
     case Key::Backspace:
         if (selectionStart() == selectionEnd())
-            m_anchor = utf8::previous(m_text, m_caret);
+            m_anchor = foundation::utf8::previous(m_text, m_caret);
         replaceSelection("");
         break;
     case Key::Delete:
         if (selectionStart() == selectionEnd())
-            m_anchor = utf8::next(m_text, m_caret);
+            m_anchor = foundation::utf8::next(m_text, m_caret);
         replaceSelection("");
         break;
     case Key::Left:
         if (!shift && selectionStart() != selectionEnd())
             moveCaret(selectionStart(), false);
         else
-            moveCaret(utf8::previous(m_text, m_caret), shift);
+            moveCaret(foundation::utf8::previous(m_text, m_caret), shift);
         break;
     case Key::Right:
         if (!shift && selectionStart() != selectionEnd())
             moveCaret(selectionEnd(), false);
         else
-            moveCaret(utf8::next(m_text, m_caret), shift);
+            moveCaret(foundation::utf8::next(m_text, m_caret), shift);
         break;
     case Key::Home:
     case Key::Up:
