@@ -4,6 +4,7 @@
 
 #include "analytics/DQOnboardingResolution.hpp"
 #include "foundation/Dispatch.hpp"
+#include "support/TestSupport.hpp"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(OnboardingClient, OlderStepEventSendsOnlyStepAndIndex) {
     server.setDefaultReply({ 200, "{}" });
     bool done = false;
     c->trackOnboardingStep("Ratings", 1, [&] { done = true; });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     ASSERT_EQ(server.requestCount(), 1u);
     auto b = body(0);
     EXPECT_EQ(b["step"], "Ratings");
@@ -105,7 +106,7 @@ TEST_F(OnboardingClient, StepEventBeforeStartSendsNothingAndStillCompletes) {
     auto c = makeClient();
     bool done = false;
     c->trackOnboardingStep("Start Now", 0, "r", "start_now", {}, std::nullopt, [&] { done = true; });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -114,7 +115,7 @@ TEST_F(OnboardingClient, FailedStepEventIsDroppedQuietly) {
     server.setDefaultReply({ 500, "" });
     bool done = false;
     c->trackOnboardingStep("Start Now", 0, "r", "start_now", {}, std::nullopt, [&] { done = true; });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_EQ(server.requestCount(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AnalyticsFixture.hpp"
 #include "foundation/Dispatch.hpp"
+#include "support/TestSupport.hpp"
 
 using testsupport::ScriptedReply;
 
@@ -16,7 +17,7 @@ TEST_F(AnalyticsTest, StartPassiveReportsTheInstallationAndStoresTheReply) {
         done = true;
         onMain = foundation::dispatch::isMainThread();
     });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_TRUE(onMain);
     ASSERT_GE(server.requestCount(), 1u);
     auto r = server.requests()[0];

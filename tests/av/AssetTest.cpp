@@ -74,7 +74,7 @@ TEST(Asset, AsyncLoadReportsStatusAndError) {
         EXPECT_EQ(asset->statusOfValue("tracks"), KeyValueStatus::Unknown);
         std::atomic<bool> done { false };
         asset->loadValuesAsynchronously({ "tracks" }, [&] { done = true; });
-        ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done.load(); }, 10));
+        ASSERT_TRUE(testsupport::waitFor(done, 10));
         foundation::Error err;
         EXPECT_EQ(asset->statusOfValue("tracks", &err), c.expected) << c.path;
         if (c.expected == KeyValueStatus::Failed) {

@@ -13,6 +13,7 @@
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "foundation/Settings.hpp"
+#include "support/TestSupport.hpp"
 
 using namespace av;
 using foundation::Time;
@@ -28,7 +29,7 @@ ExportStatus runExport(const ExportSessionPtr& session, bool cancelAtOnce = fals
     session->exportAsynchronously([&] { done = true; });
     if (cancelAtOnce)
         session->cancelExport();
-    EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done.load(); }, 60));
+    EXPECT_TRUE(testsupport::waitFor(done, 60));
     return session->status();
 }
 
@@ -457,7 +458,7 @@ TEST(AssetWriter, PullModelAndAsynchronousFinish) {
             ++next;
         }
     });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return finished.load(); }, 20));
+    ASSERT_TRUE(testsupport::waitFor(finished, 20));
     EXPECT_EQ(writer->status(), AssetWriterStatus::Completed);
     auto frames = readFrames(out);
     ASSERT_EQ(frames.size(), 30u);

@@ -85,7 +85,7 @@ protected:
             EXPECT_FALSE(e) << (e ? e->description() : "");
             done = true;
         });
-        EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+        EXPECT_TRUE(testsupport::waitFor(done, 20));
         return c;
     }
     std::shared_ptr<MNTVideoClip> mainClip(double length, bool audio = true) {
@@ -99,7 +99,7 @@ protected:
             error = e;
             done = true;
         });
-        EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 30));
+        EXPECT_TRUE(testsupport::waitFor(done, 30));
         return error;
     }
     std::vector<int32_t> trackIDs() {
@@ -280,7 +280,7 @@ TEST_F(Builder, OverlayLoopsOverTheProject) {
         EXPECT_FALSE(e);
         done = true;
     });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+    ASSERT_TRUE(testsupport::waitFor(done, 20));
     int32_t overlayID = 5;
     EXPECT_EQ(overlay->videoCompositionTrackID(), overlayID);
     expectRanges(mediaRanges(overlayID), { { 0, 4 }, { 4, 4 }, { 8, 2 } });
@@ -291,7 +291,7 @@ TEST_F(Builder, OverlayLoopsOverTheProject) {
     EXPECT_TRUE(files::exists(copy));
     done = false;
     MNTOverlayTrack::setOverlayClip(project, nullptr, [&](const std::optional<Error>&) { done = true; });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+    ASSERT_TRUE(testsupport::waitFor(done, 20));
     EXPECT_TRUE(mediaRanges(overlayID).empty());
     EXPECT_FALSE(files::exists(copy));
     EXPECT_FALSE(project->overlayClip());
@@ -305,7 +305,7 @@ TEST_F(Builder, FailedOverlayCopyKeepsTheOldOverlay) {
     overlay->setAssetURLString(movie("overlay-4", seconds(4, false)));
     bool done = false;
     MNTOverlayTrack::setOverlayClip(project, overlay, [&](const std::optional<Error>&) { done = true; });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+    ASSERT_TRUE(testsupport::waitFor(done, 20));
     auto broken = std::make_shared<MNTOverlayClip>();
     broken->setProjectID(project->projectID());
     broken->setAssetURLString("/nonexistent/overlay.mov");
@@ -315,7 +315,7 @@ TEST_F(Builder, FailedOverlayCopyKeepsTheOldOverlay) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+    ASSERT_TRUE(testsupport::waitFor(done, 20));
     EXPECT_TRUE(error);
     EXPECT_EQ(project->overlayClip(), overlay);
     EXPECT_TRUE(files::exists(overlay->assetURLString()));

@@ -6,6 +6,7 @@
 #include "engine/MNTVideoClipCustomCompositor.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "support/TestSupport.hpp"
 
 using namespace compositorfixtures;
 using foundation::Error;
@@ -39,7 +40,7 @@ protected:
             EXPECT_FALSE(e) << (e ? e->description() : "");
             done = true;
         });
-        EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 20));
+        EXPECT_TRUE(testsupport::waitFor(done, 20));
         c->setCropPosition({ 0, 0 });
         c->setCropSize(project->videoPlayerSize());
         return c;
@@ -51,7 +52,7 @@ protected:
             EXPECT_FALSE(e);
             done = true;
         });
-        ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 30));
+        ASSERT_TRUE(testsupport::waitFor(done, 30));
     }
 
     std::shared_ptr<MNTVideoProject> project;

@@ -37,7 +37,7 @@ std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideoProject
         EXPECT_FALSE(e) << (e ? e->description() : "");
         done = true;
     });
-    EXPECT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 30));
+    EXPECT_TRUE(testsupport::waitFor(done, 30));
     return clip;
 }
 
@@ -64,7 +64,7 @@ TEST(ProjectExport, BuiltProjectExportsWithItsDurationRateSizeAndSound) {
         buildError = e;
         built = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return built; }, 30));
+    ASSERT_TRUE(testsupport::waitFor(built, 30));
     ASSERT_FALSE(buildError) << buildError->description();
     ASSERT_TRUE(project->composition() && project->videoComposition());
 
@@ -79,7 +79,7 @@ TEST(ProjectExport, BuiltProjectExportsWithItsDurationRateSizeAndSound) {
                                                 error = e;
                                                 done = true;
                                             });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 120));
+    ASSERT_TRUE(testsupport::waitFor(done, 120));
     ASSERT_TRUE(url) << (error ? error->description() : "");
 
     auto movie = av::URLAsset::make(*url);

@@ -18,6 +18,7 @@
 #include "model/MNTConstants.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
+#include "support/TestSupport.hpp"
 
 using foundation::Error;
 using foundation::Size;
@@ -207,7 +208,7 @@ TEST_F(VideoHandler, ExportedCompositionHasTheProjectsDurationRateSizeAndSound) 
             EXPECT_TRUE(dispatch::isMainThread());
             result = { true, url, error };
         });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return result.completed; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(result.completed, 60));
     ASSERT_TRUE(result.url) << (result.error ? result.error->description() : "");
     EXPECT_FALSE(result.error);
     EXPECT_EQ(*result.url, out);
@@ -313,7 +314,7 @@ TEST_F(VideoHandler, FullDiskIsRefusedBeforeEncodingStarts) {
     // The same figure is enough for a 360-line export.
     run(360);
     EXPECT_FALSE(result.completed);
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return result.completed; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(result.completed, 60));
     EXPECT_TRUE(result.url);
     EXPECT_TRUE(log.has("Export Completed"));
 }
@@ -383,7 +384,7 @@ TEST_F(VideoHandler, CutRemovesExactlyTheRange) {
                                           error = e;
                                           done = true;
                                       });
-        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60)) << c.name;
+        ASSERT_TRUE(testsupport::waitFor(done, 60)) << c.name;
         ASSERT_TRUE(made) << c.name << ": " << (error ? error->description() : "");
         auto frames = allFrames(made->assetURLString());
         ASSERT_EQ(frames.size(), c.frameCount) << c.name;
@@ -419,7 +420,7 @@ TEST_F(VideoHandler, SplitGivesTwoFilesThatAddUp) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     ASSERT_TRUE(first && second) << (error ? error->description() : "");
     EXPECT_NE(first->assetURLString(), second->assetURLString());
     EXPECT_NEAR(seconds(first->assetURLString()) + seconds(second->assetURLString()), 3.0, 0.05);
@@ -442,7 +443,7 @@ TEST_F(VideoHandler, TrimOfASlowedClipExportsTheMovieRange) {
         made = m;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     ASSERT_TRUE(made);
     auto frames = allFrames(made->assetURLString());
     ASSERT_EQ(frames.size(), 60u);
@@ -464,7 +465,7 @@ TEST_F(VideoHandler, TrimOfABrokenMovieFailsAndWritesNothing) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     EXPECT_FALSE(url);
     EXPECT_TRUE(error);
     EXPECT_FALSE(files::exists(out));
@@ -486,7 +487,7 @@ TEST_F(VideoHandler, FrameRateReExportConvertsTheWholeSourceAndRemovesIt) {
             error = e;
             done = true;
         });
-        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+        ASSERT_TRUE(testsupport::waitFor(done, 60));
         ASSERT_TRUE(ok) << (error ? error->description() : "");
         auto video = av::URLAsset::make(out)->firstTrackWithMediaType(av::MediaType::Video);
         ASSERT_TRUE(video);
@@ -503,7 +504,7 @@ TEST_F(VideoHandler, FrameRateReExportConvertsTheWholeSourceAndRemovesIt) {
         ok = success;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(files::exists(same));
 }
@@ -522,7 +523,7 @@ TEST_F(VideoHandler, ReversedMovieStartsWithTheLastFrameAndPlaysItsSoundBackward
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     ASSERT_TRUE(url) << (error ? error->description() : "");
     EXPECT_EQ(*url, MNTConstants::getApplicationTempDirectory() + "/reversedTempFile.mov");
     auto frames = allFrames(*url);
@@ -564,7 +565,7 @@ TEST_F(VideoHandler, ReverseWithoutSoundAndOfAMovieWithoutPicture) {
             error = e;
             done = true;
         });
-        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60)) << c.name;
+        ASSERT_TRUE(testsupport::waitFor(done, 60)) << c.name;
         EXPECT_EQ(url.has_value(), c.succeeds) << c.name;
         EXPECT_NE(error.has_value(), c.succeeds) << c.name;
         if (url) {
@@ -597,7 +598,7 @@ TEST_F(VideoHandler, StillImageMovieHasTheAskedDurationAndSize) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     ASSERT_TRUE(url) << (error ? error->description() : "");
     auto asset = av::URLAsset::make(out);
     auto video = asset->firstTrackWithMediaType(av::MediaType::Video);
@@ -640,7 +641,7 @@ TEST_F(VideoHandler, FrameGrabsFitTheSizeAndFailQuietly) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done.load(); }, 30));
+    ASSERT_TRUE(testsupport::waitFor(done, 30));
     EXPECT_TRUE(error);
 }
 
@@ -661,7 +662,7 @@ TEST_F(VideoHandler, EngineStartUpInstallsTheTrimmerAndTheFrameGrab) {
         error = e;
         done = true;
     });
-    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
     EXPECT_FALSE(error);
     EXPECT_NEAR(seconds(out), 1.0, 0.05);
     EXPECT_EQ(allFrames(out).front(), 15);

@@ -37,7 +37,7 @@ Outcome prepare(const std::shared_ptr<MNTAssetClip>& clip) {
         outcome->onMain = foundation::dispatch::isMainThread();
     });
     EXPECT_TRUE(clip->isAssetLoading());
-    EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return outcome->done; }, 30)) << "no report";
+    EXPECT_TRUE(testsupport::waitFor(outcome->done, 30)) << "no report";
     return *outcome;
 }
 

@@ -18,7 +18,7 @@ TEST(ContentManager, FontsArriveLaterOnTheMainQueueInTableOrder) {
         fonts = std::move(list);
     });
     EXPECT_FALSE(called) << "the completion must not run inside the call";
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return called; }, 5));
+    ASSERT_TRUE(testsupport::waitFor(called, 5));
     ASSERT_EQ(fonts.size(), 38u);
     struct Row {
         size_t index;

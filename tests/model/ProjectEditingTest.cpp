@@ -50,7 +50,7 @@ TEST(ProjectEditing, RemovingAClipDropsTheTransitionThatWouldFollowAnother) {
         EXPECT_FALSE(e);
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     std::vector<std::shared_ptr<MNTClip>> expected = { clips[0], t0, clips[2] };
     EXPECT_EQ(project->videoAndTransitionClips(), expected);
     ASSERT_EQ(project->transitionClips().size(), 1u);
@@ -62,7 +62,7 @@ TEST(ProjectEditing, RemovingTheOnlyClipEmptiesTheTransitions) {
     auto project = mainTrack({ 4 }, { { "-1", transition(1, false) } });
     bool done = false;
     project->removeVideoClip(project->videoClips()[0], false, [&](const std::optional<Error>&) { done = true; });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_TRUE(project->transitionClips().empty());
     EXPECT_TRUE(project->videoAndTransitionClips().empty());
 }
@@ -84,7 +84,7 @@ TEST(ProjectEditing, RemovingAClipWithTheClipsOnIt) {
         EXPECT_FALSE(e);
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_EQ(removed, (std::vector<std::string> { effect->clipID(), text->clipID() }));
     EXPECT_EQ(project->soundFXClips().size(), 1u);
     EXPECT_EQ(sound->startTime(), sec(10));
@@ -137,7 +137,7 @@ TEST(ProjectEditing, TransitionsInsertOnceAndRemoveOnlyWhatIsThere) {
         error = e;
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_FALSE(error);
     EXPECT_EQ(text->startTime(), sec(4));
     EXPECT_EQ(project->videoClips()[1]->startTime(), sec(3));
@@ -147,7 +147,7 @@ TEST(ProjectEditing, TransitionsInsertOnceAndRemoveOnlyWhatIsThere) {
         error = e;
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "Transition Already Inserted");
     EXPECT_EQ(engine.count(), 1);
@@ -162,7 +162,7 @@ TEST(ProjectEditing, TransitionsInsertOnceAndRemoveOnlyWhatIsThere) {
             result = d;
             finished = true;
         });
-        waitFor(finished);
+        ASSERT_TRUE(testsupport::waitFor(finished, 10));
         EXPECT_EQ(result, c.done) << c.index;
     }
     EXPECT_TRUE(project->transitionClips().empty());
@@ -177,7 +177,7 @@ TEST(ProjectEditing, RemovingATransitionUnderAnOutOfRangeKeyKeepsIt) {
         result = d;
         finished = true;
     });
-    waitFor(finished);
+    ASSERT_TRUE(testsupport::waitFor(finished, 10));
     EXPECT_FALSE(result);
     EXPECT_EQ(project->transitionClips().count("5"), 1u);
 }

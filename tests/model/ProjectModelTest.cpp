@@ -152,14 +152,14 @@ TEST(ProjectModel, TextAndImageClipsAreAppendedWithoutABuild) {
         error = e;
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_FALSE(error);
     done = false;
     project->addClip(std::make_shared<MNTImageClip>(), 9, [&](const std::optional<foundation::Error>& e) {
         error = e;
         done = true;
     });
-    waitFor(done);
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
     EXPECT_FALSE(error);
     EXPECT_EQ(project->textClips().size(), 1u);
     EXPECT_EQ(project->imageClips().size(), 1u);
@@ -180,7 +180,7 @@ TEST(ProjectModel, UnknownOperationCodeChangesNothing) {
             error = e;
             done = true;
         });
-        waitFor(done);
+        ASSERT_TRUE(testsupport::waitFor(done, 10));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message, "Invalid Mntaddclipoperation Type!");
     }

@@ -26,7 +26,7 @@ Prepared prepare(const std::shared_ptr<MNTVideoProject>& project) {
         result.error = e;
         result.done = true;
     });
-    EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return result.done; }, 30));
+    EXPECT_TRUE(testsupport::waitFor(result.done, 30));
     return result;
 }
 
@@ -44,7 +44,7 @@ std::shared_ptr<MNTVideoClip> clipWithMovie(const std::shared_ptr<MNTVideoProjec
 std::shared_ptr<MNTVideoProject> decodedCopy(const std::shared_ptr<MNTVideoProject>& project) {
     bool done = false;
     MNTVideoProjectHandler::saveVideoProject(project, [&](bool) { done = true; });
-    EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    EXPECT_TRUE(testsupport::waitFor(done, 10));
     return MNTVideoProjectHandler::loadVideoProjectWithProjectID(project->projectID());
 }
 

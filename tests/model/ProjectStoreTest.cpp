@@ -8,6 +8,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "ProjectTestSupport.hpp"
+#include "support/TestSupport.hpp"
 
 using namespace projecttest;
 namespace files = foundation::files;
@@ -20,7 +21,7 @@ bool saveAndWait(const std::shared_ptr<MNTVideoProject>& project) {
         ok = result;
         done = true;
     });
-    EXPECT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return done; }, 10));
+    EXPECT_TRUE(testsupport::waitFor(done, 10));
     return ok;
 }
 

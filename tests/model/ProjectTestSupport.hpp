@@ -69,9 +69,4 @@ struct RecordingEngine {
     int count() const { return builds->load(); }
 };
 
-// Runs the main loop until the flag is set (fails the test after a few seconds).
-inline void waitFor(const bool& flag, double seconds = 10) {
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return flag; }, seconds)) << "timed out";
-}
-
 }  // namespace projecttest

@@ -1,7 +1,11 @@
 #pragma once
-// Helpers shared by the tests: temporary folders, running commands, generated media.
+// Helpers shared by the tests: temporary folders, running commands, generated media, waiting for
+// asynchronous work.
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "foundation/Dispatch.hpp"
 
 namespace testsupport {
 
@@ -42,5 +46,14 @@ bool makeMovie(const std::string& path, const MovieOptions& options = {});
 bool makeImage(const std::string& path, int width, int height, const std::string& color);
 // A sine tone as an audio file (m4a, mp3 or wav by extension).
 bool makeAudio(const std::string& path, double seconds, double frequency = 440, int sampleRate = 44100);
+
+// Pumps the main loop until the flag (a bool or an atomic one, set by a completion handler) is
+// set; fails when the seconds pass first. Use as ASSERT_TRUE(waitFor(done, 10)).
+template <class Flag>
+[[nodiscard]] testing::AssertionResult waitFor(const Flag& flag, double seconds) {
+    if (foundation::dispatch::runMainLoopUntil([&] { return static_cast<bool>(flag); }, seconds))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not done after " << seconds << " s";
+}
 
 }  // namespace testsupport
