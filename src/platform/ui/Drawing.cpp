@@ -5,6 +5,11 @@
 #include <map>
 #include <mutex>
 
+#include "foundation/Files.hpp"
+#include "foundation/Log.hpp"
+#include "ui/Icons.hpp"
+#include "ui/Window.hpp"
+
 namespace ui {
 
 draw::TextAlignment toDraw(TextAlignment a) {
@@ -35,10 +40,10 @@ Image imageNamed(const std::string& name) {
     std::lock_guard lock(mutex);
     if (auto it = cache.find(name); it != cache.end())
         return it->second;
-    const char* env = std::getenv("MONTARO_RESOURCES");
-    std::filesystem::path root = env ? env : "resources";
+    std::filesystem::path root = foundation::paths::resourcesFolder();
     Image found;
-    // Pixel density variants first, so pictures stay sharp at the screen scale.
+    // Pictures drawn for the app first, pixel density variants before plain ones so they stay
+    // sharp at the screen scale; then the icon set.
     for (auto [suffix, scale] : { std::pair { "@2x", 2.0 }, std::pair { "@3x", 3.0 }, std::pair { "", 1.0 } }) {
         for (auto folder : { "images", "" }) {
             auto path = root / folder / (name + suffix + ".png");
@@ -53,6 +58,12 @@ Image imageNamed(const std::string& name) {
         }
         if (found)
             break;
+    }
+    if (!found)
+        found = iconNamed(name, Screen::main().scale);
+    if (!found) {
+        foundation::logFormat("images: no picture named \"%s\"", name.c_str());
+        found = placeholderImage(Screen::main().scale);
     }
     cache[name] = found;
     return found;
