@@ -1,6 +1,6 @@
 #pragma once
-// Keyed-archive support shared by the model classes: reading number objects, strings that may
-// be none, and registering the clip and catalogue classes with the archive's allow-list.
+// Keyed-archive support shared by the model classes: reading number objects and strings that may
+// be none. The classes are registered with the archive's allow-list in MNTClipRegistry.hpp.
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +41,3 @@ foundation::ArchivablePtr decode(foundation::KeyedUnarchiver& coder) {
 }
 
 }  // namespace mntarchive
-
-// Registers the clip classes (base, asset, video family, audio, transition and filter clips)
-// and the archived catalogue items. Safe to call more than once.
-void MNTRegisterClipClasses();

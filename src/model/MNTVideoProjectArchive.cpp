@@ -1,6 +1,7 @@
 // The project's keys in the project file, in the order they are written.
 #include "foundation/Files.hpp"
 #include "model/MNTArchiving.hpp"
+#include "model/MNTClipRegistry.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTMusicClip.hpp"

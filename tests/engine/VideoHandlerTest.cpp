@@ -13,7 +13,7 @@
 #include "foundation/Files.hpp"
 #include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
-#include "model/MNTArchiving.hpp"
+#include "model/MNTClipRegistry.hpp"
 #include "model/MNTAssetClip.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTVideoClip.hpp"

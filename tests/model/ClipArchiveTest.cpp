@@ -7,6 +7,7 @@
 #include "ArchiveFixtures.hpp"
 #include "draw/Image.hpp"
 #include "model/MNTArchiving.hpp"
+#include "model/MNTClipRegistry.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlayClip.hpp"

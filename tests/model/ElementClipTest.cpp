@@ -11,6 +11,7 @@
 #include "draw/Screen.hpp"
 #include "imaging/Context.hpp"
 #include "model/MNTArchiving.hpp"
+#include "model/MNTClipRegistry.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTTextClip.hpp"
 
