@@ -196,14 +196,14 @@ void MNTVideoHandler::writeCompositionToPath(const std::string& path, const av::
     }
     if (files::exists(path) && !files::removeItem(path)) {
         if (completion)
-            completion(std::nullopt, nrv_Error(8));
+            completion(std::nullopt, nrv_Error(NRVErrorCannotBeCreated));
         return;
     }
     auto exporter = composition ? av::ExportSession::make(composition, av::kExportPresetHighestQuality) : nullptr;
     if (!exporter) {
         foundation::logFormat("Export failed: %s", "the composition cannot be read");
         if (completion)
-            completion(std::nullopt, nrv_Error(4));
+            completion(std::nullopt, nrv_Error(NRVErrorCannotBeSaved));
         return;
     }
     setExporter(exporter);
@@ -237,7 +237,7 @@ void MNTVideoHandler::writeCompositionToPath(const std::string& path, const av::
                 case av::ExportStatus::Failed:
                     foundation::logFormat("Export failed: %s", exporter->error() ? exporter->error()->description().c_str() : "");
                     if (completion)
-                        completion(std::nullopt, nrv_Error(4));
+                        completion(std::nullopt, nrv_Error(NRVErrorCannotBeSaved));
                     break;
                 case av::ExportStatus::Completed:
                     foundation::logMessage("Export Completed");
@@ -246,7 +246,7 @@ void MNTVideoHandler::writeCompositionToPath(const std::string& path, const av::
                     break;
                 default:
                     if (completion)
-                        completion(std::nullopt, nrv_Error(-1));
+                        completion(std::nullopt, nrv_Error(NRVErrorUnknown));
                     break;
                 }
             });
@@ -291,7 +291,7 @@ void MNTVideoHandler::trimAsset(const av::AssetPtr& asset, const std::string& pa
                         completion(path, std::nullopt);
                     return;
                 }
-                Error error = exporter->error().value_or(nrv_Error(-1));
+                Error error = exporter->error().value_or(nrv_Error(NRVErrorUnknown));
                 if (status == av::ExportStatus::Failed && isLowDiskError(error))
                     error = MNTConstants::createErrorWithText(
                         "You\u2019re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing");
@@ -323,7 +323,7 @@ void MNTVideoHandler::trimVideoClip(const std::shared_ptr<MNTVideoClip>& clip, c
         Time length = videoLengthOfMovie(*url);
         auto made = newClipFrom(*clip, *url, clip->startTime(), length);
         if (!made) {
-            completion(nullptr, nrv_Error(-1));
+            completion(nullptr, nrv_Error(NRVErrorUnknown));
             return;
         }
         completion(made, std::nullopt);
@@ -356,7 +356,7 @@ void MNTVideoHandler::splitVideoClip(const std::shared_ptr<MNTVideoClip>& clip, 
                       auto first = newClipFrom(*clip, *firstURL, clip->startTime(), videoLengthOfMovie(*firstURL));
                       auto second = first ? newClipFrom(*clip, *secondURL, first->endTime(), videoLengthOfMovie(*secondURL)) : nullptr;
                       if (!first || !second) {
-                          completion(nullptr, nullptr, nrv_Error(-1));
+                          completion(nullptr, nullptr, nrv_Error(NRVErrorUnknown));
                           return;
                       }
                       completion(first, second, std::nullopt);
@@ -402,13 +402,13 @@ void MNTVideoHandler::cutVideoClip(const std::shared_ptr<MNTVideoClip>& clip, co
     std::string path = temporaryMoviePath("tempFile");
     if (files::exists(path) && !files::removeItem(path)) {
         if (completion)
-            completion(nullptr, nrv_Error(8));
+            completion(nullptr, nrv_Error(NRVErrorCannotBeCreated));
         return;
     }
     auto exporter = av::ExportSession::make(composition, av::kExportPresetHighestQuality);
     if (!exporter) {
         if (completion)
-            completion(nullptr, nrv_Error(4));
+            completion(nullptr, nrv_Error(NRVErrorCannotBeSaved));
         return;
     }
     exporter->setOutputPath(path);
@@ -426,18 +426,18 @@ void MNTVideoHandler::cutVideoClip(const std::shared_ptr<MNTVideoClip>& clip, co
                 case av::ExportStatus::Failed:
                     foundation::logFormat("Export failed: %s", exporter->error() ? exporter->error()->description().c_str() : "");
                     if (completion)
-                        completion(nullptr, nrv_Error(4));
+                        completion(nullptr, nrv_Error(NRVErrorCannotBeSaved));
                     break;
                 case av::ExportStatus::Completed: {
                     foundation::logMessage("Export Completed");
                     auto made = newClipFrom(*clip, path, clip->startTime(), total);
                     if (completion)
-                        completion(made, made ? std::nullopt : std::optional<Error>(nrv_Error(-1)));
+                        completion(made, made ? std::nullopt : std::optional<Error>(nrv_Error(NRVErrorUnknown)));
                     break;
                 }
                 default:
                     if (completion)
-                        completion(nullptr, nrv_Error(-1));
+                        completion(nullptr, nrv_Error(NRVErrorUnknown));
                     break;
                 }
             });
@@ -518,7 +518,7 @@ void MNTVideoHandler::changeFrameDurationTo(const Time& frameDuration, const std
                     break;
                 case av::ExportStatus::Failed:
                     if (completion)
-                        completion(false, exporter->error().value_or(nrv_Error(4)));
+                        completion(false, exporter->error().value_or(nrv_Error(NRVErrorCannotBeSaved)));
                     break;
                 case av::ExportStatus::Completed:
                     if (files::exists(sourcePath))
@@ -528,7 +528,7 @@ void MNTVideoHandler::changeFrameDurationTo(const Time& frameDuration, const std
                     break;
                 default:
                     if (completion)
-                        completion(false, nrv_Error(-1));
+                        completion(false, nrv_Error(NRVErrorUnknown));
                     break;
                 }
             });

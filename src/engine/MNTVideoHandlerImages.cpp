@@ -110,7 +110,7 @@ void MNTVideoHandler::createVideoFromImageWithAssetWriter(const std::shared_ptr<
         Time end = Time::make(static_cast<int64_t>(std::trunc(duration * kStillTimescale)), kStillTimescale);
         if (foundation::files::exists(path) && !foundation::files::removeItem(path)) {
             if (completion)
-                completion(std::nullopt, nrv_Error(8));
+                completion(std::nullopt, nrv_Error(NRVErrorCannotBeCreated));
             return;
         }
         if (!(end.value > 0)) {

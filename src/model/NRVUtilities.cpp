@@ -101,10 +101,16 @@ void whenPropertiesAreReadyDo(const av::AssetPtr& asset, const std::vector<std::
 
 foundation::Error nrv_Error(long code) {
     static const std::map<long, const char*> texts = {
-        { 0, "No internet connection" }, { 2, "File not found" },    { 3, "Download cannot be completed" },
-        { 4, "Cannot be saved" },        { 5, "Not enough empty space" }, { 6, "Cannot be updated" },
-        { 7, "Cannot be uploaded" },     { 8, "Cannot be created" },  { 9, "Cannot get data" },
-        { -1, "Unknown error occured" },
+        { NRVErrorNoInternetConnection, "No internet connection" },
+        { NRVErrorFileNotFound, "File not found" },
+        { NRVErrorDownloadFailed, "Download cannot be completed" },
+        { NRVErrorCannotBeSaved, "Cannot be saved" },
+        { NRVErrorNotEnoughSpace, "Not enough empty space" },
+        { NRVErrorCannotBeUpdated, "Cannot be updated" },
+        { NRVErrorCannotBeUploaded, "Cannot be uploaded" },
+        { NRVErrorCannotBeCreated, "Cannot be created" },
+        { NRVErrorCannotGetData, "Cannot get data" },
+        { NRVErrorUnknown, "Unknown error occured" },
     };
     auto it = texts.find(code);
     return foundation::Error("com.norvale", code, it == texts.end() ? "Non categorized error occured" : it->second);

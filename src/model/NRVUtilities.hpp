@@ -71,6 +71,20 @@ void whenPropertiesAreReadyDo(const av::AssetPtr& asset, const std::vector<std::
 
 // MARK: Errors
 
+// The codes with a description of their own; nrv_Error takes any other code as well.
+enum NRVErrorCode : long {
+    NRVErrorUnknown = -1,
+    NRVErrorNoInternetConnection = 0,
+    NRVErrorFileNotFound = 2,
+    NRVErrorDownloadFailed = 3,
+    NRVErrorCannotBeSaved = 4,
+    NRVErrorNotEnoughSpace = 5,
+    NRVErrorCannotBeUpdated = 6,
+    NRVErrorCannotBeUploaded = 7,
+    NRVErrorCannotBeCreated = 8,
+    NRVErrorCannotGetData = 9,
+};
+
 // Domain "com.norvale", the code kept, a fixed description by code.
 foundation::Error nrv_Error(long code);
 // Domain "com.company", code 0, the text unchanged as its description.
