@@ -219,6 +219,97 @@ std::string MNTVideoProject::description() const {
 
 // ---- Adding a clip --------------------------------------------------------------------------
 
+namespace {
+
+bool movesMedia(int32_t operation) {
+    return operation == MNTAddClipOperationAppendMove || (operation >= MNTAddClipOperationSplit && operation <= MNTAddClipOperationReverse);
+}
+
+bool copiesMedia(int32_t operation) {
+    return operation == MNTAddClipOperationAppendCopy || operation == MNTAddClipOperationInsertAfter;
+}
+
+// The media clip kinds the add operation places; none for anything else.
+std::shared_ptr<MNTAssetClip> addableMediaClip(const std::shared_ptr<MNTClip>& clip) {
+    auto asset = std::dynamic_pointer_cast<MNTAssetClip>(clip);
+    if (!asset)
+        return nullptr;
+    switch (clip->type()) {
+    case MNTClipTypeVideoEffect: return std::dynamic_pointer_cast<MNTVideoEffectClip>(clip) ? asset : nullptr;
+    case MNTClipTypeVideo:
+    case MNTClipTypeSound:
+    case MNTClipTypeMusic:
+    case MNTClipTypeVoice: return asset;
+    default: return nullptr;
+    }
+}
+
+Error copyFailure(const Error& e) {
+    bool lowDisk = e.underlying && e.underlying->domain == foundation::kPOSIXErrorDomain && (e.underlying->code == 28 || e.underlying->code == 34);
+    if (lowDisk)
+        return MNTConstants::createErrorWithText("You’re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing");
+    return e;
+}
+
+// Moves or copies the clip's source file to its place in the project.
+std::optional<Error> handOverMedia(const std::string& source, const std::string& destination, int32_t operation) {
+    (void)foundation::files::createDirectory(foundation::files::parentPath(destination));
+    if (source == destination)
+        return std::nullopt;
+    if (movesMedia(operation)) {
+        // A missing source is no error: the preparation decides.
+        if (!foundation::files::exists(source))
+            return std::nullopt;
+        auto moved = foundation::files::moveItem(source, destination);
+        if (!moved) {
+            NRVFileUtils::nrv_deleteFileWithPath(source);
+            NRVFileUtils::nrv_deleteFileWithPath(destination);
+            return moved.error();
+        }
+        return std::nullopt;
+    }
+    auto copied = foundation::files::copyItem(source, destination);
+    if (!copied) {
+        NRVFileUtils::nrv_deleteFileWithPath(destination);
+        return copyFailure(copied.error());
+    }
+    return std::nullopt;
+}
+
+// An alpha-mask effect brings its mask movie along; the path it was copied to, or none for
+// other clips.
+foundation::Result<std::optional<std::string>> copyMaskMovie(const std::shared_ptr<MNTClip>& clip, const std::string& source,
+                                                             const std::string& destination, int32_t operation) {
+    auto effect = std::dynamic_pointer_cast<MNTVideoEffectClip>(clip);
+    if (!effect || !effect->videoEffect() || effect->videoEffect()->blendMode() != 5)
+        return std::optional<std::string>();
+    std::string maskDestination = MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()), *clip);
+    auto copied = foundation::files::copyItem(effect->maskAssetURLString(), maskDestination);
+    if (!copied) {
+        NRVFileUtils::nrv_deleteFileWithPath(destination);
+        if (operation == MNTAddClipOperationAppendMove)
+            NRVFileUtils::nrv_deleteFileWithPath(source);
+        return copied.error();
+    }
+    return std::optional<std::string>(maskDestination);
+}
+
+}  // namespace
+
+bool MNTVideoProject::appendElementClip(const std::shared_ptr<MNTClip>& clip) {
+    if (auto text = std::dynamic_pointer_cast<MNTTextClip>(clip)) {
+        std::unique_lock lock(m_lock);
+        m_textClips.push_back(text);
+        return true;
+    }
+    if (auto image = std::dynamic_pointer_cast<MNTImageClip>(clip)) {
+        std::unique_lock lock(m_lock);
+        m_imageClips.push_back(image);
+        return true;
+    }
+    return false;
+}
+
 void MNTVideoProject::addClip(const std::shared_ptr<MNTClip>& clip, int32_t operation, MNTErrorCompletion completion) {
     auto finish = [completion](std::optional<Error> error) {
         foundation::dispatch::asyncMain([completion, error] {
@@ -230,134 +321,70 @@ void MNTVideoProject::addClip(const std::shared_ptr<MNTClip>& clip, int32_t oper
         finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
         return;
     }
-    if (auto text = std::dynamic_pointer_cast<MNTTextClip>(clip)) {
-        {
-            std::unique_lock lock(m_lock);
-            m_textClips.push_back(text);
-        }
+    if (appendElementClip(clip)) {
         finish(std::nullopt);
         return;
     }
-    if (auto image = std::dynamic_pointer_cast<MNTImageClip>(clip)) {
-        {
-            std::unique_lock lock(m_lock);
-            m_imageClips.push_back(image);
-        }
-        finish(std::nullopt);
-        return;
-    }
-    auto asset = std::dynamic_pointer_cast<MNTAssetClip>(clip);
-    int32_t type = clip->type();
-    bool knownType = asset && (type == MNTClipTypeVideo || type == MNTClipTypeVideoEffect || type == MNTClipTypeSound
-                               || type == MNTClipTypeMusic || type == MNTClipTypeVoice);
-    if (type == MNTClipTypeVideoEffect && !std::dynamic_pointer_cast<MNTVideoEffectClip>(clip))
-        knownType = false;
-    bool moves = operation == MNTAddClipOperationAppendMove || (operation >= MNTAddClipOperationSplit && operation <= MNTAddClipOperationReverse);
-    bool copies = operation == MNTAddClipOperationAppendCopy || operation == MNTAddClipOperationInsertAfter;
-    if (!moves && !copies) {
+    if (!movesMedia(operation) && !copiesMedia(operation)) {
         finish(MNTConstants::createErrorWithText("Invalid MNTAddClipOperation Type!"));
         return;
     }
-    if (!knownType) {
+    auto asset = addableMediaClip(clip);
+    auto destination = asset ? MNTConstants::getAssetPathWithProjectID(clip->projectID(), *clip) : std::nullopt;
+    if (!destination) {
         finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
         return;
     }
-
     std::string source = asset->assetURLString();
-    auto destinationPath = MNTConstants::getAssetPathWithProjectID(clip->projectID(), *clip);
-    if (!destinationPath) {
-        finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
+    if (auto error = handOverMedia(source, *destination, operation)) {
+        finish(error);
         return;
     }
-    std::string destination = *destinationPath;
-    (void)foundation::files::createDirectory(foundation::files::parentPath(destination));
-
-    if (moves) {
-        if (foundation::files::exists(source) && source != destination) {
-            auto moved = foundation::files::moveItem(source, destination);
-            if (!moved) {
-                NRVFileUtils::nrv_deleteFileWithPath(source);
-                NRVFileUtils::nrv_deleteFileWithPath(destination);
-                finish(moved.error());
-                return;
-            }
-        }
-    } else if (source != destination) {
-        auto copied = foundation::files::copyItem(source, destination);
-        if (!copied) {
-            NRVFileUtils::nrv_deleteFileWithPath(destination);
-            const Error& e = copied.error();
-            bool lowDisk = e.underlying && e.underlying->domain == foundation::kPOSIXErrorDomain
-                && (e.underlying->code == 28 || e.underlying->code == 34);
-            if (lowDisk)
-                finish(MNTConstants::createErrorWithText("You’re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing"));
-            else
-                finish(e);
-            return;
-        }
+    auto mask = copyMaskMovie(clip, source, *destination, operation);
+    if (!mask) {
+        finish(mask.error());
+        return;
     }
-
-    auto effect = std::dynamic_pointer_cast<MNTVideoEffectClip>(clip);
-    std::optional<std::string> maskDestination;
-    if (effect && effect->videoEffect() && effect->videoEffect()->blendMode() == 5) {
-        maskDestination = MNTClipMaskPath(MNTConstants::getProjectAssetPathWithProjectID(clip->projectID()), *clip);
-        auto copied = foundation::files::copyItem(effect->maskAssetURLString(), *maskDestination);
-        if (!copied) {
-            NRVFileUtils::nrv_deleteFileWithPath(destination);
-            if (operation == MNTAddClipOperationAppendMove)
-                NRVFileUtils::nrv_deleteFileWithPath(source);
-            finish(copied.error());
-            return;
-        }
-    }
-
-    asset->setAssetURLString(destination);
-    if (maskDestination)
-        effect->setMaskAssetURLString(*maskDestination);
+    asset->setAssetURLString(*destination);
+    if (mask.value())
+        std::static_pointer_cast<MNTVideoEffectClip>(clip)->setMaskAssetURLString(*mask.value());
 
     auto project = self();
-    asset->prepareAssetWithCompletionBlock([project, clip, asset, type, operation, source, destination, copies, completion, finish](const std::optional<Error>& error) {
-        switch (type) {
-        case MNTClipTypeSound: {
-            std::unique_lock lock(project->m_lock);
-            project->m_soundFXClips.push_back(std::static_pointer_cast<MNTSoundClip>(clip));
-            break;
-        }
-        case MNTClipTypeMusic: {
-            std::unique_lock lock(project->m_lock);
-            project->m_musicClips.push_back(std::static_pointer_cast<MNTMusicClip>(clip));
-            break;
-        }
-        case MNTClipTypeVoice: {
-            std::unique_lock lock(project->m_lock);
-            project->m_voiceClips.push_back(std::static_pointer_cast<MNTVoiceClip>(clip));
-            break;
-        }
-        case MNTClipTypeVideoEffect: {
-            auto fx = std::static_pointer_cast<MNTVideoEffectClip>(clip);
-            {
-                std::unique_lock lock(project->m_lock);
-                project->m_videoFXclips.push_back(fx);
-            }
-            project->adjustPositionAndSizeOfClip(fx, fx->contentMode());
-            break;
-        }
-        case MNTClipTypeVideo:
+    std::string copiedTo = copiesMedia(operation) ? *destination : std::string();
+    asset->prepareAssetWithCompletionBlock([project, clip, operation, source, copiedTo, completion, finish](const std::optional<Error>& error) {
+        if (clip->type() == MNTClipTypeVideo) {
             if (error) {
                 // A copied file that never became a clip is not left behind.
-                if (copies)
-                    NRVFileUtils::nrv_deleteFileWithPath(destination);
+                if (!copiedTo.empty())
+                    NRVFileUtils::nrv_deleteFileWithPath(copiedTo);
                 finish(error);
                 return;
             }
             project->placeVideoClip(std::static_pointer_cast<MNTVideoClip>(clip), operation, source);
-            break;
-        default:
-            finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
-            return;
+        } else {
+            project->appendOverlaidMediaClip(clip);
         }
         project->rebuildComposition(completion);
     });
+}
+
+// Sound, music and voice clips and video effects join their list whatever their preparation
+// reported; a video effect is then placed by its own content mode.
+void MNTVideoProject::appendOverlaidMediaClip(const std::shared_ptr<MNTClip>& clip) {
+    std::unique_lock lock(m_lock);
+    switch (clip->type()) {
+    case MNTClipTypeSound: m_soundFXClips.push_back(std::static_pointer_cast<MNTSoundClip>(clip)); break;
+    case MNTClipTypeMusic: m_musicClips.push_back(std::static_pointer_cast<MNTMusicClip>(clip)); break;
+    case MNTClipTypeVoice: m_voiceClips.push_back(std::static_pointer_cast<MNTVoiceClip>(clip)); break;
+    case MNTClipTypeVideoEffect: {
+        auto fx = std::static_pointer_cast<MNTVideoEffectClip>(clip);
+        m_videoFXclips.push_back(fx);
+        lock.unlock();
+        adjustPositionAndSizeOfClip(fx, fx->contentMode());
+        break;
+    }
+    default: break;
+    }
 }
 
 void MNTVideoProject::placeVideoClip(const std::shared_ptr<MNTVideoClip>& clip, int32_t operation, const std::string& sourcePath) {

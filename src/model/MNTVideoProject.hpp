@@ -221,6 +221,9 @@ public:
 private:
     MNTVideoProject() = default;
     std::shared_ptr<MNTVideoProject> self();
+    // Steps of addClip.
+    bool appendElementClip(const std::shared_ptr<MNTClip>& clip);
+    void appendOverlaidMediaClip(const std::shared_ptr<MNTClip>& clip);
     void placeVideoClip(const std::shared_ptr<MNTVideoClip>& clip, int32_t operation, const std::string& sourcePath);
     void rebuildComposition(MNTErrorCompletion completion);
 
