@@ -25,6 +25,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "support/TestSupport.hpp"
+#include "PreparedClips.hpp"
 
 using foundation::Error;
 using foundation::Time;
@@ -68,25 +69,7 @@ protected:
 
     template <class C>
     std::shared_ptr<C> clip(const std::string& source) {
-        auto c = std::make_shared<C>();
-        c->setProjectID(project->projectID());
-        c->setStartTime(Time::zero());
-        if constexpr (std::is_same_v<C, MNTMusicClip>)
-            c->setMusicClipSourceType(MNTMusicClipSourceTypePack);
-        auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *c);
-        if (!path) {
-            ADD_FAILURE() << "no media path";
-            return c;
-        }
-        EXPECT_TRUE(files::copyItem(source, *path).ok());
-        c->setAssetURLString(*path);
-        bool done = false;
-        c->prepareAssetWithCompletionBlock([&](const std::optional<Error>& e) {
-            EXPECT_FALSE(e) << (e ? e->description() : "");
-            done = true;
-        });
-        EXPECT_TRUE(testsupport::waitFor(done, 20));
-        return c;
+        return preparedclips::preparedClip<C>(project, preparedclips::copyOf(source));
     }
     std::shared_ptr<MNTVideoClip> mainClip(double length, bool audio = true) {
         return clip<MNTVideoClip>(movie(foundation::format("main-%g-%d", length, audio), seconds(length, audio)));

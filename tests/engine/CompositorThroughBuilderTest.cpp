@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CompositorFixtures.hpp"
+#include "PreparedClips.hpp"
 #include "engine/MNTCompositionBuilder.hpp"
 #include "engine/MNTVideoClipComposition.hpp"
 #include "engine/MNTVideoClipCustomCompositor.hpp"
@@ -28,19 +29,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(MNTVideoProjectHandler::waitUntilSavesFinish(10)); }
 
     std::shared_ptr<MNTVideoClip> mainClip(const std::string& colour, double length) {
-        auto c = std::make_shared<MNTVideoClip>();
-        c->setProjectID(project->projectID());
-        c->setStartTime(Time::zero());
-        auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *c);
-        EXPECT_TRUE(path);
-        EXPECT_TRUE(foundation::files::copyItem(colourMovie(colour, length), *path).ok());
-        c->setAssetURLString(*path);
-        bool done = false;
-        c->prepareAssetWithCompletionBlock([&](const std::optional<Error>& e) {
-            EXPECT_FALSE(e) << (e ? e->description() : "");
-            done = true;
-        });
-        EXPECT_TRUE(testsupport::waitFor(done, 20));
+        auto c = preparedclips::preparedClip<MNTVideoClip>(project, preparedclips::copyOf(colourMovie(colour, length)));
         c->setCropPosition({ 0, 0 });
         c->setCropSize(project->videoPlayerSize());
         return c;

@@ -12,6 +12,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "support/TestSupport.hpp"
+#include "PreparedClips.hpp"
 
 using foundation::Error;
 using foundation::Time;
@@ -22,23 +23,7 @@ namespace {
 
 std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideoProject>& project, const testsupport::MovieOptions& options,
                                            const std::string& name) {
-    auto clip = std::make_shared<MNTVideoClip>();
-    clip->setProjectID(project->projectID());
-    clip->setClipID(name);
-    auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *clip);
-    EXPECT_TRUE(path);
-    if (!path)
-        return clip;
-    EXPECT_TRUE(files::createDirectory(files::parentPath(*path)).ok());
-    EXPECT_TRUE(testsupport::makeMovie(*path, options));
-    clip->setAssetURLString(*path);
-    bool done = false;
-    clip->prepareAssetWithCompletionBlock([&](const std::optional<Error>& e) {
-        EXPECT_FALSE(e) << (e ? e->description() : "");
-        done = true;
-    });
-    EXPECT_TRUE(testsupport::waitFor(done, 30));
-    return clip;
+    return preparedclips::preparedClip<MNTVideoClip>(project, preparedclips::movieWith(options), name);
 }
 
 }  // namespace
