@@ -2,56 +2,19 @@
 
 #include <regex>
 
+#include "analytics/DQText.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Log.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Settings.hpp"
+#include "foundation/Utf8.hpp"
 #include "system/Bundle.hpp"
 
 namespace {
 
 // The built-in values of the client's settings.
-constexpr const char* kDefaultHost = "https://analytics.dunmore.com/";
 constexpr const char* kDefaultApiKey = "Qm7rTkPb2XwLnHd9Ca";
 constexpr const char* kDefaultAttributionHost = "https://adservices.invalid";
-
-bool isValidUTF8(const std::string& s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        if ((c & 0xe0) == 0xc0) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 bool isURLSafeVersion(const std::string& v) {
     if (v.empty())
@@ -60,54 +23,6 @@ bool isURLSafeVersion(const std::string& v) {
         if (!(std::isalnum(c) || c == '.' || c == '_' || c == '-'))
             return false;
     return true;
-}
-
-std::string trimWhitespace(const std::string& s) {
-    // White space and line breaks, as the platform's character set names them (ASCII here,
-    // plus the no-break and line/paragraph separators in UTF-8).
-    auto isSpaceAt = [&](size_t i, size_t& len) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || (c >= 0x09 && c <= 0x0d) || c == 0x85) {
-            len = 1;
-            return true;
-        }
-        if (c == 0xc2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) == 0xa0 || static_cast<unsigned char>(s[i + 1]) == 0x85)) {
-            len = 2;
-            return true;
-        }
-        if (c == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
-            unsigned char d = static_cast<unsigned char>(s[i + 2]);
-            if ((d >= 0x80 && d <= 0x8a) || d == 0xa8 || d == 0xa9 || d == 0xaf) {
-                len = 3;
-                return true;
-            }
-        }
-        return false;
-    };
-    size_t start = 0;
-    size_t len = 0;
-    while (start < s.size() && isSpaceAt(start, len))
-        start += len;
-    size_t end = s.size();
-    while (end > start) {
-        // Step back over one UTF-8 character.
-        size_t p = end - 1;
-        while (p > start && (static_cast<unsigned char>(s[p]) & 0xc0) == 0x80)
-            --p;
-        if (!isSpaceAt(p, len) || p + len != end)
-            break;
-        end = p;
-    }
-    return s.substr(start, end - start);
-}
-
-// Characters counted as code points.
-size_t characterCount(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xc0) != 0x80)
-            ++n;
-    return n;
 }
 
 }  // namespace
@@ -131,7 +46,7 @@ DQAnalyticsEnvironment DQAnalyticsEnvironment::standard() {
     e.systemVersion = sys::device::systemVersion();
     e.deviceModel = sys::device::model();
     auto& settings = foundation::Settings::shared();
-    e.defaultHost = settings.stringValue("analytics.host", kDefaultHost);
+    e.defaultHost = settings.stringValue("analytics.host", DQAnalytics::kPlaceholderHost);
     e.defaultApiKey = settings.stringValue("analytics.apiKey", kDefaultApiKey);
     e.adServicesHost = settings.stringValue("analytics.attributionHost", kDefaultAttributionHost);
     e.log = [](const std::string& line) { foundation::logMessage(line); };
@@ -236,7 +151,11 @@ std::optional<std::string> DQAnalytics::postAnalyticsRequest(const std::string& 
                                                              const std::optional<DQJSONObject>& bodyIn, const sys::Cancellation* cancellation) {
     if (!bodyIn)
         return std::nullopt;
-    DQJSONObject body = bodyIn->is_object() ? *bodyIn : DQJSONObject::object();
+    if (!bodyIn->is_object()) {
+        log("Request to " + path + " not sent: its body is not a JSON object");
+        return std::nullopt;
+    }
+    DQJSONObject body = *bodyIn;
     std::string base;
     {
         std::lock_guard lock(m_fieldsMutex);
@@ -282,7 +201,7 @@ std::optional<std::string> DQAnalytics::postAnalyticsRequest(const std::string& 
         log("Request to " + path + " failed with status " + std::to_string(response->status));
         return std::nullopt;
     }
-    if (!isValidUTF8(response->body)) {
+    if (!foundation::utf8::isValid(response->body)) {
         log("Failed to convert " + std::to_string(response->body.size()) + " bytes to string");
         return std::nullopt;
     }
@@ -341,8 +260,8 @@ void DQAnalytics::trackEvent(const std::string& name, const std::optional<DQJSON
 void DQAnalytics::setLaunchContextToken(const std::optional<std::string>& token) {
     std::optional<std::string> value;
     if (token) {
-        std::string trimmed = trimWhitespace(*token);
-        if (!trimmed.empty() && characterCount(trimmed) <= 256)
+        std::string trimmed = dqTrimmedWhitespaceAndLineBreaks(*token);
+        if (!trimmed.empty() && foundation::utf8::length(trimmed) <= 256)
             value = trimmed;
     }
     std::lock_guard lock(m_launchContextLock);
@@ -388,7 +307,20 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& v) {
 
 }  // namespace
 
+bool DQAnalytics::skipsStartFor(const std::string& host) {
+    if (host != kPlaceholderHost)
+        return false;
+    if (!m_loggedPlaceholderHost.exchange(true))
+        log("Analytics start skipped: no analytics host is configured (setting \"analytics.host\")");
+    return true;
+}
+
 void DQAnalytics::startPassive(std::function<void()> completion) {
+    if (skipsStartFor(m_environment.defaultHost)) {
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+        return;
+    }
     setStartFields(m_environment.defaultHost, m_environment.defaultApiKey, nonEmpty(m_environment.infoString("CFBundleIdentifier")),
                    nonEmpty(m_environment.infoString("DQConfigurationVersion")));
     std::weak_ptr<DQAnalytics> weak = weak_from_this();
@@ -403,6 +335,8 @@ void DQAnalytics::startPassive(std::function<void()> completion) {
 std::optional<std::string> DQAnalytics::initializeWithHost(const std::string& host, const std::string& apiKey,
                                                            const std::optional<std::string>& bundleId,
                                                            const std::optional<std::string>& configurationVersion) {
+    if (skipsStartFor(host))
+        return m_environment.appConfiguration->configuration();
     std::weak_ptr<DQAnalytics> weak = weak_from_this();
     auto task = m_tasks.spawn([weak, host, apiKey, bundleId, configurationVersion](const sys::Cancellation& cancellation) {
         if (auto self = weak.lock()) {
@@ -415,6 +349,8 @@ std::optional<std::string> DQAnalytics::initializeWithHost(const std::string& ho
 }
 
 std::optional<std::string> DQAnalytics::initialize() {
+    if (skipsStartFor(m_environment.defaultHost))
+        return m_environment.appConfiguration->configuration();
     auto done = std::make_shared<sys::Cancellation>();  // "cancelled" once the start has finished
     std::weak_ptr<DQAnalytics> weak = weak_from_this();
     auto start = [this, weak, done] {
@@ -448,6 +384,11 @@ std::optional<std::string> DQAnalytics::initialize() {
 
 void DQAnalytics::initializeWithHostAsync(const std::string& host, const std::string& apiKey, const std::optional<std::string>& bundleId,
                                           const std::optional<std::string>& configurationVersion, std::function<void()> completion) {
+    if (skipsStartFor(host)) {
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+        return;
+    }
     std::weak_ptr<DQAnalytics> weak = weak_from_this();
     m_tasks.spawn([weak, host, apiKey, bundleId, configurationVersion, completion](const sys::Cancellation& cancellation) {
         if (auto self = weak.lock()) {
@@ -460,6 +401,11 @@ void DQAnalytics::initializeWithHostAsync(const std::string& host, const std::st
 }
 
 void DQAnalytics::initializeAsync(std::function<void()> completion) {
+    if (skipsStartFor(m_environment.defaultHost)) {
+        if (completion)
+            foundation::dispatch::asyncMain(completion);
+        return;
+    }
     std::weak_ptr<DQAnalytics> weak = weak_from_this();
     m_tasks.spawn([weak, completion](const sys::Cancellation& cancellation) {
         if (auto self = weak.lock()) {
@@ -510,6 +456,6 @@ void DQAnalytics::reportInstallation(const sys::Cancellation* cancellation) {
     auto response = postAnalyticsRequest(path, "POST", body, cancellation);
     if (!response)
         return;
-    log("Path " + path + " Length " + std::to_string(characterCount(*response)));
+    log("Path " + path + " Length " + std::to_string(foundation::utf8::length(*response)));
     m_environment.appConfiguration->setConfiguration(*response);
 }

@@ -7,6 +7,7 @@
 // Blocking members (postAnalyticsRequest, trackEventAndWait, reportInstallation, runAdTokenTask,
 // ...) are meant for the client's own tasks; the app uses the start entry points, trackEvent and
 // the notification handlers. Every task the client starts is cancelled and joined by shutdown().
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ struct DQAnalyticsEnvironment {
     std::function<std::optional<std::string>()> identifierForVendor;
     std::string systemVersion;
     std::string deviceModel;
-    std::string defaultHost;      // setting "analytics.host"
+    std::string defaultHost;      // setting "analytics.host" (DQAnalytics::kPlaceholderHost)
     std::string defaultApiKey;    // setting "analytics.apiKey"
     std::string adServicesHost;   // setting "analytics.attributionHost"
     double requestTimeoutSeconds { 60 };
@@ -93,6 +94,9 @@ public:
     static constexpr const char* kKeychainAccount = "anon-uuid";
     static constexpr const char* kAnonUUIDDefaultsKey = "DQAnalyticsAnonUUID";
     static constexpr const char* kUnknownBundleId = "bundle_id_unknown";
+    // The built-in analytics host: an address that cannot resolve. Until the settings name a
+    // host, no start sequence runs, so no key or device fact leaves the machine.
+    static constexpr const char* kPlaceholderHost = "https://analytics.invalid/";
 
     // The app's one client, created on first use and never released.
     static std::shared_ptr<DQAnalytics> shared();
@@ -192,6 +196,8 @@ public:
 private:
     explicit DQAnalytics(DQAnalyticsEnvironment environment);
     void log(const std::string& line) const;
+    // True, with one log line per client, when the host is the placeholder: the start is skipped.
+    bool skipsStartFor(const std::string& host);
     void setStartFields(const std::string& host, const std::string& apiKey, const std::optional<std::string>& bundleId,
                         const std::optional<std::string>& configurationVersion);
     // Steps 5 to 7 of every start: report, count, token task.
@@ -214,6 +220,7 @@ private:
     std::optional<std::string> m_configurationVersion;
     std::string m_baseURL;
     bool m_didAttemptFirstLaunchConfigWait { false };
+    std::atomic<bool> m_loggedPlaceholderHost { false };
 
     mutable std::mutex m_launchContextLock;
     std::optional<std::string> m_launchContextToken;

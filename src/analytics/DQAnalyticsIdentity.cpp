@@ -2,20 +2,7 @@
 #include <limits>
 
 #include "analytics/DQAnalytics.hpp"
-
-namespace {
-
-
-bool decodesAsUTF8(const std::string& s) {
-    try {
-        (void)nlohmann::json(s).dump();
-        return true;
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
+#include "foundation/Utf8.hpp"
 
 std::optional<std::string> InfoHelper::idfv() const { return m_environment.identifierForVendor(); }
 
@@ -35,7 +22,7 @@ std::optional<std::string> DQAnalytics::readStoredAnonymousID() {
     std::string data;
     if (store->read({ kKeychainService, kKeychainAccount }, data) != sys::keychain::kSuccess)
         return std::nullopt;
-    if (data.empty() || !decodesAsUTF8(data))
+    if (data.empty() || !foundation::utf8::isValid(data))
         return std::nullopt;
     return data;
 }

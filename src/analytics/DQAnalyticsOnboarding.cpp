@@ -15,7 +15,8 @@ std::optional<DQOnboardingFlow> DQAnalytics::onboardingFlow(const std::set<std::
     std::optional<std::string> configuration;
     if (environment.appConfiguration)
         configuration = environment.appConfiguration->configuration();
-    return resolveOnboardingFlow(configuration, *environment.defaults, cacheKey, supportedScreenIDs, build);
+    return resolveOnboardingFlow(configuration, *environment.defaults, cacheKey, supportedScreenIDs, build,
+                                 environment.log);
 }
 
 void DQAnalytics::trackOnboardingStep(const std::string& step, std::int64_t stepIndex, const std::string& flowRevision,

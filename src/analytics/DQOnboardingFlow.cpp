@@ -274,7 +274,7 @@ const DQOnboardingFlow* DQOnboardingConfigurationEnvelope::flow() const {
 
 Result<DQOnboardingConfigurationEnvelope> DQOnboardingConfigurationEnvelope::decode(
     std::string_view jsonBytes) {
-    json document = MNT_TRY(dqonboarding::parseBoundedJSON(jsonBytes));
+    json document = MNT_TRY(dqonboarding::parseConfigurationJSON(jsonBytes));
     Where top;
     const json& object = *MNT_TRY(asObject(document, top));
     DQOnboardingConfigurationEnvelope envelope;

@@ -110,8 +110,10 @@ enum class DQOnboardingFlowDecodingError {
     encodingFailed,    // a flow that cannot be written as JSON (text that is not UTF-8)
 };
 
-// Limits on what a decoded document may hold, so that hostile input stays bounded in time and
+// Limits on what a decoded flow may hold, so that hostile input stays bounded in time and
 // memory. Generous for any real configuration.
 inline constexpr std::size_t kDQOnboardingMaxDocumentBytes = 1 << 20;
 inline constexpr std::size_t kDQOnboardingMaxDocumentValues = 100'000;
 inline constexpr std::size_t kDQOnboardingMaxDocumentDepth = 64;
+// The whole app configuration, of which only the flow is built.
+inline constexpr std::size_t kDQOnboardingMaxConfigurationBytes = 16 << 20;

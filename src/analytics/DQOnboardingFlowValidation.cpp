@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analytics/DQText.hpp"
+
 using foundation::Error;
 using foundation::Result;
 using Failure = DQOnboardingFlowValidationError;
@@ -20,51 +22,6 @@ constexpr const char* kCaseNames[] = {
 
 Error failure(Failure f) {
     return Error(kDQOnboardingFlowValidationErrorDomain, static_cast<long>(f), toString(f));
-}
-
-bool isSpaceOrLineBreak(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-struct CodePoint {
-    std::size_t offset;
-    std::size_t length;
-    char32_t value;  // U+FFFD for a byte that starts no valid sequence
-};
-
-// Splits UTF-8 into code points; a byte that starts no well-formed sequence stands alone as U+FFFD.
-std::vector<CodePoint> codePoints(const std::string& s) {
-    std::vector<CodePoint> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        char32_t value = 0xFFFD;
-        if (length == 1) {
-            value = b;
-        } else if (length > 1 && i + length <= s.size()) {
-            char32_t v = b & (0x7F >> length);
-            bool good = true;
-            for (std::size_t k = 1; k < length && good; ++k) {
-                auto c = static_cast<unsigned char>(s[i + k]);
-                good = (c & 0xC0) == 0x80;
-                v = (v << 6) | (c & 0x3F);
-            }
-            static constexpr char32_t kSmallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-            bool shortest = v >= kSmallest[length] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
-            if (good && shortest)
-                value = v;
-            else
-                length = 1;
-        } else {
-            length = 1;
-        }
-        out.push_back({ i, length, value });
-        i += length;
-    }
-    return out;
 }
 
 // Depth-first walk from the entry over the route graph, with an explicit stack so that a long
@@ -200,18 +157,7 @@ std::optional<DQOnboardingFlowValidationError> onboardingFlowValidationError(con
 }
 
 std::string trimmedOnboardingRevision(const std::string& revision) {
-    auto points = codePoints(revision);
-    std::size_t first = 0;
-    std::size_t last = points.size();
-    while (first < last && isSpaceOrLineBreak(points[first].value))
-        ++first;
-    while (last > first && isSpaceOrLineBreak(points[last - 1].value))
-        --last;
-    if (first == last)
-        return {};
-    std::size_t begin = points[first].offset;
-    std::size_t end = points[last - 1].offset + points[last - 1].length;
-    return revision.substr(begin, end - begin);
+    return dqTrimmedWhitespaceAndLineBreaks(revision);
 }
 
 Result<DQOnboardingFlow> validateOnboardingFlow(const DQOnboardingFlow& flow,

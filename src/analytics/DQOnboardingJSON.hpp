@@ -8,10 +8,16 @@
 
 namespace dqonboarding {
 
-// Parses UTF-8 JSON into a document. Fails (in the onboarding decoding error domain) on bad
+// Parses a flow document (UTF-8 JSON). Fails (in the onboarding decoding error domain) on bad
 // syntax or UTF-8, on more than kDQOnboardingMaxDocumentBytes bytes or
 // kDQOnboardingMaxDocumentValues values, on nesting deeper than kDQOnboardingMaxDocumentDepth,
 // and on an object that names a key twice.
 foundation::Result<nlohmann::json> parseBoundedJSON(std::string_view bytes);
+
+// Parses the app configuration, keeping only "dynamicContent"."onboarding". The flow under that
+// path gets the limits of parseBoundedJSON; everything else is checked for syntax and skipped
+// without being built, so its depth, size and keys do not matter (the whole text is bounded by
+// kDQOnboardingMaxConfigurationBytes). A key of the path given twice is refused.
+foundation::Result<nlohmann::json> parseConfigurationJSON(std::string_view bytes);
 
 }  // namespace dqonboarding

@@ -61,15 +61,24 @@ std::optional<std::string> cachedBytes(DQDefaults& defaults, const std::string& 
 std::optional<DQOnboardingFlow> resolveOnboardingFlow(const std::optional<std::string>& configuration,
                                                       DQDefaults& defaults, const std::string& cacheKey,
                                                       const std::set<std::string>& supportedScreenIDs,
-                                                      std::int64_t buildNumber) {
+                                                      std::int64_t buildNumber,
+                                                      const std::function<void(const std::string&)>& log) {
+    auto refused = [&](const foundation::Error& error) {
+        if (log)
+            log("Onboarding flow of the app configuration refused: " + error.message);
+    };
     if (configuration) {
         auto envelope = DQOnboardingConfigurationEnvelope::decode(*configuration);
-        if (envelope.ok() && envelope->flow()) {
-            if (auto flow = validated(*envelope->flow(), supportedScreenIDs, buildNumber)) {
+        if (!envelope.ok()) {
+            refused(envelope.error());
+        } else if (const DQOnboardingFlow* remote = envelope->flow()) {
+            auto flow = validateOnboardingFlow(*remote, supportedScreenIDs, buildNumber);
+            if (flow.ok()) {
                 if (auto bytes = flow->encode(); bytes.ok())
                     defaults.setObject(cacheKey, *bytes);
-                return flow;
+                return std::move(flow).value();
             }
+            refused(flow.error());
         }
     }
     if (auto bytes = cachedBytes(defaults, cacheKey)) {

@@ -2,6 +2,7 @@
 // Flow resolution and step-event parameters of the onboarding client, as plain functions of
 // their inputs so that the client's members stay thin.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,11 +24,13 @@ std::string onboardingFlowCacheKey(const std::optional<std::string>& bundleIdent
 std::int64_t onboardingBuildNumber(const std::optional<std::string>& bundleVersion);
 
 // The flow of the stored configuration when it decodes and validates (then written to the
-// cache), else the cached flow when it decodes and validates, else none. Never fails.
+// cache), else the cached flow when it decodes and validates, else none. Never fails; a
+// configuration that is refused is logged with the reason.
 std::optional<DQOnboardingFlow> resolveOnboardingFlow(const std::optional<std::string>& configuration,
                                                       DQDefaults& defaults, const std::string& cacheKey,
                                                       const std::set<std::string>& supportedScreenIDs,
-                                                      std::int64_t buildNumber);
+                                                      std::int64_t buildNumber,
+                                                      const std::function<void(const std::string&)>& log = {});
 
 // The parameters of one "onboarding_step" event; "next_screen_id" is "finished" without a next screen.
 nlohmann::json onboardingStepParameters(const std::string& step, std::int64_t stepIndex,

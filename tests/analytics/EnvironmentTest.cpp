@@ -34,6 +34,7 @@ private:
 TEST(AnalyticsEnvironment, BuiltInValuesAreTheDefaultsOfTheirSettings) {
     auto builtIn = DQAnalyticsEnvironment::standard();
     EXPECT_EQ(builtIn.defaultApiKey, "Qm7rTkPb2XwLnHd9Ca");
+    EXPECT_EQ(builtIn.defaultHost, DQAnalytics::kPlaceholderHost);  // reserved: never resolves
     EXPECT_EQ(builtIn.defaultHost.back(), '/');
     EXPECT_EQ(sys::bundle::identifier(), "com.dunmore.montaro");
 

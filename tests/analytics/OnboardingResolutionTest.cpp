@@ -24,10 +24,76 @@ std::optional<std::string> cached(DQDefaults& defaults) { return defaults.string
 
 struct Resolution : testing::Test {
     DQMemoryDefaults defaults;
+    std::vector<std::string> logLines;
     std::optional<DQOnboardingFlow> resolve(const std::optional<std::string>& configuration, std::int64_t build = 10) {
-        return resolveOnboardingFlow(configuration, defaults, kKey, kSupported, build);
+        return resolveOnboardingFlow(configuration, defaults, kKey, kSupported, build,
+                                     [this](const std::string& line) { logLines.push_back(line); });
     }
 };
+
+// Values that break one limit of a flow each; beside the flow they are none of its business.
+struct HostileValue {
+    const char* name;
+    std::string json;
+    const char* reason;
+};
+
+std::vector<HostileValue> hostileValues() {
+    std::string manyValues = "[0";
+    for (int i = 1; i < 150'000; ++i)
+        manyValues += ",0";
+    manyValues += "]";
+    return {
+        { "Deep", std::string(200, '[') + std::string(200, ']'), "the document is nested too deeply" },
+        { "ManyValues", manyValues, "the document holds too many values" },
+        { "LongText", "\"" + std::string(2 << 20, 'a') + "\"", "the flow is too large" },
+        { "KeyTwice", R"({"a":1,"b":{"c":[]},"a":2})", "an object names a key twice" },
+    };
+}
+
+TEST_F(Resolution, LimitsHoldForTheFlowOnly) {
+    for (const auto& value : hostileValues()) {
+        SCOPED_TRACE(value.name);
+        logLines.clear();
+        std::string beside = R"({"paywall":)" + value.json + R"(,"dynamicContent":{"banner":)" + value.json +
+                             R"(,"onboarding":)" + flowJSON("remote-1") + R"(,"after":)" + value.json + "}}";
+        auto flow = resolve(beside);
+        ASSERT_TRUE(flow);
+        EXPECT_EQ(flow->revision, "remote-1");
+        EXPECT_TRUE(logLines.empty());
+
+        defaults.removeObject(kKey);
+        auto refused = resolve(configWith(flowJSON("remote-2", R"(,"extra":)" + value.json)));
+        EXPECT_FALSE(refused);
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find("Onboarding flow of the app configuration refused"), std::string::npos) << logLines[0];
+        EXPECT_NE(logLines[0].find(value.reason), std::string::npos) << logLines[0];
+    }
+}
+
+TEST_F(Resolution, RefusedConfigurationsAreLoggedAndFallBackToTheCache) {
+    defaults.setString(kKey, flowJSON("cached-1"));
+    struct Case {
+        std::string configuration;
+        const char* reason;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "{broken", "not valid JSON" },
+             { R"({"dynamicContent":{},"dynamicContent":{"onboarding":)" + flowJSON("r") + "}}", "names a key twice" },
+             { configWith(flowJSON("   ")), "emptyRevision" },
+             { configWith(R"({"schemaVersion":"1"})"), "schemaVersion: an integer is required" },
+         }) {
+        logLines.clear();
+        auto flow = resolve(c.configuration);
+        ASSERT_TRUE(flow) << c.configuration;
+        EXPECT_EQ(flow->revision, "cached-1");
+        ASSERT_EQ(logLines.size(), 1u) << c.configuration;
+        EXPECT_NE(logLines[0].find(c.reason), std::string::npos) << logLines[0];
+    }
+    logLines.clear();
+    EXPECT_TRUE(resolve(std::string(R"({"dynamicContent":{"other":1}})")));  // no flow: nothing to refuse
+    EXPECT_TRUE(logLines.empty());
+}
 
 TEST_F(Resolution, ValidConfigurationFlowIsGivenAndCached) {
     auto flow = resolve(configWith(flowJSON("remote-1")));

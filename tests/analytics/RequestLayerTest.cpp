@@ -1,6 +1,7 @@
 #include "AnalyticsFixture.hpp"
 
 #include "foundation/Dispatch.hpp"
+#include "foundation/Utf8.hpp"
 
 using testsupport::ScriptedReply;
 
@@ -39,6 +40,18 @@ TEST_F(AnalyticsTest, NoBodySendsNothing) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
+TEST_F(AnalyticsTest, BodyThatIsNoObjectIsRefused) {
+    auto c = startedClient();
+    server.setDefaultReply({ 200, "{}" });
+    for (const auto& bodyValue : { nlohmann::json::array({ 1 }), nlohmann::json("text"), nlohmann::json(nullptr), nlohmann::json(3) }) {
+        clearLog();
+        EXPECT_FALSE(c->postAnalyticsRequest("/thing", "POST", bodyValue)) << bodyValue.dump();
+        EXPECT_TRUE(logged("Request to /thing not sent: its body is not a JSON object")) << bodyValue.dump();
+    }
+    EXPECT_FALSE(c->trackEventAndWait("Some Event", nlohmann::json::array()));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST_F(AnalyticsTest, LaunchContextTokenOnlyOnInstallationAndAdToken) {
     auto c = startedClient();
     c->setLaunchContextToken("  ctx-42\n");
@@ -68,6 +81,32 @@ TEST_F(AnalyticsTest, LaunchContextTokenLimits) {
     c->setLaunchContextToken("abc");
     c->setLaunchContextToken(std::nullopt);
     EXPECT_FALSE(c->launchContextToken());
+}
+
+TEST_F(AnalyticsTest, LaunchContextTokenTrimsUnicodeWhiteSpaceByCodePoint) {
+    auto c = makeClient();
+    const char32_t whiteSpace[] = { 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002,
+                                    0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029,
+                                    0x202F, 0x205F, 0x3000 };
+    for (char32_t point : whiteSpace) {
+        std::string space = foundation::utf8::encode(point);
+        c->setLaunchContextToken(space + "tok" + space + "en" + space + space);
+        EXPECT_EQ(c->launchContextToken(), "tok" + space + "en") << std::hex << static_cast<unsigned>(point);
+    }
+    struct Kept {
+        std::string token;
+        std::string stored;
+    };
+    for (const auto& k : std::vector<Kept> {
+             { "\x85tok\x85", "\x85tok\x85" },                    // a lone byte is no code point
+             { "\u200Btok\uFEFF", "\u200Btok\uFEFF" },            // zero-width space and BOM are not white space
+             { " \xE2\x80tok", "\xE2\x80tok" },                   // a cut sequence is text
+         }) {
+        c->setLaunchContextToken(k.token);
+        EXPECT_EQ(c->launchContextToken(), k.stored);
+    }
+    c->setLaunchContextToken(foundation::utf8::encode(0x3000) + std::string(256, 'a') + foundation::utf8::encode(0x1680));
+    EXPECT_EQ(c->launchContextToken(), std::string(256, 'a'));
 }
 
 TEST_F(AnalyticsTest, ResponseHandlingByStatus) {

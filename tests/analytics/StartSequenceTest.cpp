@@ -43,6 +43,26 @@ TEST_F(AnalyticsTest, StartPassiveReportsTheInstallationAndStoresTheReply) {
     EXPECT_EQ(c->baseURL(), server.baseURL() + "/");
 }
 
+TEST_F(AnalyticsTest, NoStartWhileTheHostIsThePlaceholder) {
+    environment.defaultHost = DQAnalytics::kPlaceholderHost;
+    server.setDefaultReply({ 200, "{}" });
+    auto c = makeClient();
+    bool done = false;
+    c->startPassive([&] { done = true; });
+    ASSERT_TRUE(testsupport::waitFor(done, 10));
+    EXPECT_FALSE(c->initialize());
+    bool asyncDone = false;
+    c->initializeAsync([&] { asyncDone = true; });
+    ASSERT_TRUE(testsupport::waitFor(asyncDone, 10));
+    EXPECT_FALSE(c->initializeWithHost(DQAnalytics::kPlaceholderHost, "KEY", std::nullopt, std::nullopt));
+    EXPECT_FALSE(c->trackEventAndWait("after start", nlohmann::json::object()));
+
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_FALSE(c->apiKey());
+    EXPECT_FALSE(defaults->integer(NumberLaunches::key));
+    EXPECT_EQ(lines(), std::vector<std::string> { "Analytics start skipped: no analytics host is configured (setting \"analytics.host\")" });
+}
+
 TEST_F(AnalyticsTest, ConfigurationVersionGoesIntoTheQueryOnlyWhenSafe) {
     struct Case {
         const char* version;

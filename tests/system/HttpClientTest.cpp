@@ -76,6 +76,45 @@ TEST(HttpClient, RefusesRedirectsUnlessAsked) {
     EXPECT_EQ(followed->body, "GET:");  // a 302 after POST goes on as GET without the body
 }
 
+TEST(HttpClient, RedirectToAnotherHostDropsTheBodyAndTheCallersHeaders) {
+    LocalHttpServer server;
+    const std::string otherHost = "http://localhost:" + std::to_string(server.port());
+    server.setHandler([&](const testsupport::RecordedRequest& r) {
+        if (r.target == "/same")
+            return ScriptedReply { 307, "", "text/plain", { { "Location", "/end" } } };
+        if (r.target == "/away")
+            return ScriptedReply { 307, "", "text/plain", { { "Location", otherHost + "/end" } } };
+        return ScriptedReply { 200, "done" };
+    });
+    HttpClient client;
+    for (const char* start : { "/same", "/away" }) {
+        server.clearRequests();
+        auto request = post(server.baseURL() + start, "{\"secret\":1}");
+        request.headers.emplace_back("X-Api-Key", "K");
+        request.headers.emplace_back("Authorization", "Bearer T");
+        request.redirects = RedirectPolicy::Follow;
+        auto result = client.perform(request);
+        ASSERT_TRUE(result.ok()) << result.error().description();
+        EXPECT_EQ(result->body, "done");
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        const auto& followed = requests[1];
+        if (std::string(start) == "/same") {
+            // A 307 on the same host repeats the request as it was.
+            EXPECT_EQ(followed.method, "POST");
+            EXPECT_EQ(followed.body, "{\"secret\":1}");
+            EXPECT_EQ(followed.header("X-Api-Key"), "K");
+            EXPECT_EQ(followed.header("Authorization"), "Bearer T");
+        } else {
+            EXPECT_EQ(followed.method, "GET");
+            EXPECT_EQ(followed.body, "");
+            EXPECT_FALSE(followed.hasHeader("X-Api-Key"));
+            EXPECT_FALSE(followed.hasHeader("Authorization"));
+            EXPECT_FALSE(followed.hasHeader("Content-Type"));
+        }
+    }
+}
+
 TEST(HttpClient, RedirectLoopEnds) {
     LocalHttpServer server;
     server.setDefaultReply({ 307, "", "text/plain", { { "Location", "/again" } } });

@@ -33,6 +33,7 @@ foundation::Error urlError(long code, const std::string& what, const std::string
 struct URLParts {
     std::string scheme;
     std::string host;
+    std::string port;  // the scheme's default when the URL names none
 };
 
 // Parses an absolute URL; false when curl cannot read it.
@@ -44,13 +45,17 @@ bool parseURL(const std::string& url, URLParts& parts) {
     if (ok) {
         char* scheme = nullptr;
         char* host = nullptr;
+        char* port = nullptr;
         ok = curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK;
         if (ok) {
             parts.scheme = lowercase(scheme);
             parts.host = lowercase(host);
+            if (curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port)
+                parts.port = port;
         }
         curl_free(scheme);
         curl_free(host);
+        curl_free(port);
     }
     curl_url_cleanup(handle);
     return ok;
@@ -170,14 +175,164 @@ foundation::Error errorForCurl(CURLcode code, const std::string& url) {
     }
 }
 
-// One transfer, no redirects followed.
-foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double timeoutSeconds, const Cancellation* cancellation,
-                                             const HttpProgressHandler& progress) {
+foundation::Status checkRequest(const HttpRequest& request) {
     MNT_TRY(checkURL(request.url));
     for (auto& [name, value] : request.headers)
         if (!isHeaderNameValid(name) || !isHeaderValueValid(value))
             return urlError(kURLErrorBadURL, "A request header is malformed", request.url);
+    return foundation::success();
+}
 
+// The curl handles of one transfer, released together.
+struct CurlTransfer {
+    CURL* easy { curl_easy_init() };
+    CURLM* multi { nullptr };
+    curl_slist* headers { nullptr };
+
+    CurlTransfer() = default;
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+    ~CurlTransfer() {
+        if (multi) {
+            curl_multi_remove_handle(multi, easy);
+            curl_multi_cleanup(multi);
+        }
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+};
+
+void setCommonOptions(CurlTransfer& c, const HttpRequest& request, double timeoutSeconds, Transfer& t) {
+    for (auto& [name, value] : request.headers)
+        c.headers = curl_slist_append(c.headers, (name + (value.empty() ? ";" : ": " + value)).c_str());
+    c.headers = curl_slist_append(c.headers, "Expect:");
+
+    CURL* easy = c.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, c.headers);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, timeoutSeconds * 1000)));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+}
+
+void setUploadFromFile(CURL* easy, const std::string& method, Transfer& t) {
+    struct stat st {};
+    fstat(fileno(t.upload), &st);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+    if (method == "PUT") {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    if (method != "POST")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+void setMethodAndBody(CURL* easy, const HttpRequest& request, Transfer& t) {
+    const std::string method = request.method.empty() ? "GET" : request.method;
+    if (t.upload) {
+        setUploadFromFile(easy, method, t);
+    } else if (method == "GET" && request.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
+enum class Abort { None = 1, Cancelled, TimedOut };
+
+struct TransferEnd {
+    Abort abort { Abort::None };
+    CURLcode result { CURLE_OK };
+};
+
+// Drives the transfer until it ends, is cancelled or has been idle for the time-out.
+TransferEnd runTransfer(CurlTransfer& c, double timeoutSeconds, const Cancellation* cancellation, const Transfer& t) {
+    c.multi = curl_multi_init();
+    curl_multi_add_handle(c.multi, c.easy);
+    CURLM* multi = c.multi;
+    CancelHandlerScope wake(cancellation, [multi] { curl_multi_wakeup(multi); });
+    auto timeout = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            return { Abort::None, CURLE_RECV_ERROR };
+        if (running == 0) {
+            TransferEnd end;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+                if (msg->msg == CURLMSG_DONE)
+                    end.result = msg->data.result;
+            return end;
+        }
+        if (cancellation && cancellation->isCancelled())
+            return { Abort::Cancelled, CURLE_OK };
+        if (SteadyClock::now() - t.lastActivity > timeout)
+            return { Abort::TimedOut, CURLE_OK };
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+}
+
+// The final counts, once, even when the transfer was too quick for the throttle.
+void reportFinalProgress(CURL* easy, Transfer& t) {
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    t.progress.sentBytes = sent;
+    t.progress.receivedBytes = received;
+    if (!t.everReported || t.reported.sentBytes != sent || t.reported.receivedBytes != received)
+        t.report();
+}
+
+// Status, final URL and redirect target of a finished transfer.
+void readResponseFacts(CURL* easy, const HttpRequest& request, HttpResponse& response) {
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    response.url = effective ? effective : request.url;
+    char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        response.redirectURL = location;
+}
+
+foundation::Result<HttpResponse> outcome(const TransferEnd& end, Transfer& t, const HttpRequest& request) {
+    if (end.abort == Abort::Cancelled)
+        return urlError(kURLErrorCancelled, "The request was cancelled", request.url);
+    if (end.abort == Abort::TimedOut)
+        return urlError(kURLErrorTimedOut, "The request timed out", request.url);
+    if (t.tooLarge)
+        return urlError(kURLErrorDataLengthExceedsMaximum, "The response is too large", request.url);
+    if (end.result != CURLE_OK)
+        return errorForCurl(end.result, request.url);
+    return std::move(t.response);
+}
+
+// One transfer, no redirects followed.
+foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double timeoutSeconds, const Cancellation* cancellation,
+                                             const HttpProgressHandler& progress) {
+    MNT_TRY(checkRequest(request));
     Transfer t;
     t.request = &request;
     t.progressHandler = &progress;
@@ -191,128 +346,46 @@ foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double 
         ~FileCloser() { if (f) std::fclose(f); }
     } closer { t.upload };
 
-    CURL* easy = curl_easy_init();
-    if (!easy)
+    CurlTransfer c;
+    if (!c.easy)
         return urlError(kURLErrorBadServerResponse, "The transfer could not be set up", request.url);
-    curl_slist* headers = nullptr;
-    for (auto& [name, value] : request.headers)
-        headers = curl_slist_append(headers, (name + (value.empty() ? ";" : ": " + value)).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, timeoutSeconds * 1000)));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-
-    const std::string method = request.method.empty() ? "GET" : request.method;
-    if (t.upload) {
-        struct stat st {};
-        fstat(fileno(t.upload), &st);
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
-        if (method == "PUT") {
-            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-        } else {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-            if (method != "POST")
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        }
-    } else if (method == "GET" && request.body.empty()) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        if (method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
-    CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, easy);
-    enum class Abort { None, Cancelled, TimedOut } abort = Abort::None;
-    CURLcode result = CURLE_OK;
-    {
-        CancelHandlerScope wake(cancellation, [multi] { curl_multi_wakeup(multi); });
-        auto timeout = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeoutSeconds));
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                result = CURLE_RECV_ERROR;
-                break;
-            }
-            if (running == 0) {
-                int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-                    if (msg->msg == CURLMSG_DONE)
-                        result = msg->data.result;
-                break;
-            }
-            if (cancellation && cancellation->isCancelled()) {
-                abort = Abort::Cancelled;
-                break;
-            }
-            if (SteadyClock::now() - t.lastActivity > timeout) {
-                abort = Abort::TimedOut;
-                break;
-            }
-            curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-        }
-    }
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (abort == Abort::None && result == CURLE_OK && progress) {
-        // The final counts, once, even when the transfer was too quick for the throttle.
-        curl_off_t sent = 0;
-        curl_off_t received = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        t.progress.sentBytes = sent;
-        t.progress.receivedBytes = received;
-        if (!t.everReported || t.reported.sentBytes != sent || t.reported.receivedBytes != received)
-            t.report();
-    }
-    char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    t.response.url = effective ? effective : request.url;
-    char* location = nullptr;
-    std::string redirectURL;
-    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
-        redirectURL = location;
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-
-    if (abort == Abort::Cancelled)
-        return urlError(kURLErrorCancelled, "The request was cancelled", request.url);
-    if (abort == Abort::TimedOut)
-        return urlError(kURLErrorTimedOut, "The request timed out", request.url);
-    if (t.tooLarge)
-        return urlError(kURLErrorDataLengthExceedsMaximum, "The response is too large", request.url);
-    if (result != CURLE_OK)
-        return errorForCurl(result, request.url);
-    t.response.status = status;
-    t.response.redirectURL = redirectURL;
-    return std::move(t.response);
+    setCommonOptions(c, request, timeoutSeconds, t);
+    setMethodAndBody(c.easy, request, t);
+    TransferEnd end = runTransfer(c, timeoutSeconds, cancellation, t);
+    if (end.abort == Abort::None && end.result == CURLE_OK && progress)
+        reportFinalProgress(c.easy, t);
+    readResponseFacts(c.easy, request, t.response);
+    return outcome(end, t, request);
 }
 
 bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Turns the request into the one a redirect asks for, by the rules of browsers and libcurl: a
+// 303, or a 301/302 after POST, goes on as GET without a body; another host or port gets neither
+// the body nor any of the caller's headers (credentials least of all).
+foundation::Status redirectRequest(HttpRequest& request, long status, const std::string& next) {
+    URLParts from;
+    URLParts to;
+    if (!parseURL(request.url, from) || !parseURL(next, to))
+        return urlError(kURLErrorBadURL, "The redirect target is invalid", "");
+    // Never step down from https to plain http (checkURL enforces loopback-only http).
+    if (from.scheme == "https" && to.scheme != "https")
+        return urlError(kURLErrorAppTransportSecurity, "A redirect left the secure connection", request.url);
+    MNT_TRY(checkURL(next));
+    const bool otherHost = to.host != from.host || to.port != from.port;
+    const bool dropsBody = otherHost || status == 303 || ((status == 301 || status == 302) && request.method == "POST");
+    if (dropsBody) {
+        if (request.method != "HEAD")
+            request.method = "GET";
+        request.body.clear();
+        request.uploadFilePath.clear();
+        std::erase_if(request.headers, [](auto& h) { return lowercase(h.first) == "content-type"; });
+    }
+    if (otherHost)
+        request.headers.clear();
+    request.url = next;
+    return foundation::success();
+}
 
 }  // namespace
 
@@ -403,33 +476,12 @@ foundation::Result<HttpResponse> HttpClient::perform(const HttpRequest& requestI
         auto result = performOnce(request, timeout, cancellation, progress);
         if (!result.ok() || request.redirects != RedirectPolicy::Follow || !isRedirect(result->status))
             return result;
-        std::string next = result->redirectURL;
+        const std::string next = result->redirectURL;
         if (next.empty())
             return result;
         if (hop >= 10)
             return urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects", request.url);
-        URLParts from;
-        URLParts to;
-        if (!parseURL(request.url, from) || !parseURL(next, to))
-            return urlError(kURLErrorBadURL, "The redirect target is invalid", "");
-        // Never step down from https to plain http (checkURL enforces loopback-only http).
-        if (from.scheme == "https" && to.scheme != "https")
-            return urlError(kURLErrorAppTransportSecurity, "A redirect left the secure connection", request.url);
-        MNT_TRY(checkURL(next));
-        long status = result->status;
-        if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
-            if (request.method != "HEAD")
-                request.method = "GET";
-            request.body.clear();
-            request.uploadFilePath.clear();
-            std::erase_if(request.headers, [](auto& h) { return lowercase(h.first) == "content-type"; });
-        }
-        if (to.host != from.host)
-            std::erase_if(request.headers, [](auto& h) {
-                auto n = lowercase(h.first);
-                return n == "authorization" || n == "cookie" || n == "proxy-authorization";
-            });
-        request.url = next;
+        MNT_TRY(redirectRequest(request, result->status, next));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The app's HTTP client on libcurl. TLS peers are always verified; plain http is allowed only to
 // loopback addresses. Redirects are not followed unless a request asks for it, and then only to
-// https (or loopback) with credentials dropped when the host changes. The client never logs
+// https (or loopback), with the body and every header of the caller dropped when the host or
+// port changes. The client never logs
 // bodies, headers or query strings.
 //
 // Two forms: perform() blocks the calling task until the transfer ends (a cancellation aborts
@@ -40,7 +41,8 @@ enum URLErrorCode : long {
 
 enum class RedirectPolicy {
     Refuse = 1,  // a 3xx comes back as the response
-    Follow = 2,  // up to 10 hops, https only (or loopback), method rules of browsers
+    Follow = 2,  // up to 10 hops, https only (or loopback), method rules of browsers; another
+                 // host gets a GET without the body and the caller's headers
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
