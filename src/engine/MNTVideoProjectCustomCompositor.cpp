@@ -7,6 +7,7 @@
 #include "engine/CIImageExtensions.hpp"
 #include "engine/MNTCompositionBuilder.hpp"
 #include "engine/MNTEasing.hpp"
+#include "engine/MNTElementAnimation.hpp"
 #include "engine/MNTImageFiltersHandler.hpp"
 #include "engine/MNTVideoClipCustomCompositor.hpp"
 #include "foundation/Format.hpp"
@@ -367,24 +368,19 @@ ImagePtr MNTVideoProjectCustomCompositor::animation(const Frame& frame, const Im
         p = duration > 0 ? (frame.t - clip.animateOutStartTime()).seconds() / duration : 0;
         code = clip.animateOutType();
     }
-    const Point position = clip.position();
-    const double angle = clip.rotationAngle();
-    const double O = clip.opacity();
-    const double W = frame.R.width, H = frame.R.height;
-    auto& f = filters();
-    auto scaled = [&](double s) { return centerTransform(frame, image->transformed(AffineTransform::makeScale(s, s)), position, angle); };
-    auto ease = [&](double a, double b) { return ::easingValueWithTime(p, a, b, animateIn); };
-    double alpha = animateIn ? p * O : (1 - p) * O;
-    switch (code) {
-    case 1: return f.applyOpacity(alpha, centerTransform(frame, image, position, angle));
-    case 2: return f.applyOpacity(alpha, scaled(animateIn ? 0.3 + 0.7 * p : 1 + 5 * p));
-    case 3: return f.applyOpacity(alpha, scaled(animateIn ? 5 - 4 * p : 1 - 0.7 * p));
-    case 4: return centerTransform(frame, image, position, angle)->translated(animateIn ? ease(W, 0) : ease(0, -W), 0);
-    case 5: return centerTransform(frame, image, position, angle)->translated(animateIn ? ease(-W, 0) : ease(0, W), 0);
-    case 6: return centerTransform(frame, image, position, angle)->translated(0, animateIn ? ease(-H, 0) : ease(0, H));
-    case 7: return centerTransform(frame, image, position, angle)->translated(0, animateIn ? ease(H, 0) : ease(0, -H));
-    default: return centerTransform(frame, image, position, angle);
-    }
+    return placeElement(frame, image, clip, MNTElementAnimationEffect(code, p, animateIn, clip.opacity(), frame.R));
+}
+
+ImagePtr MNTVideoProjectCustomCompositor::placeElement(const Frame& frame, const ImagePtr& image, const MNTElementClip& clip,
+                                                       const MNTElementAnimation& a) const {
+    ImagePtr picture = a.scale != 1 ? image->transformed(AffineTransform::makeScale(a.scale, a.scale)) : image;
+    ImagePtr element = centerTransform(frame, picture, clip.position(), clip.rotationAngle());
+    // The animation's offset is y down; output pixels are y up.
+    if (a.offset.x != 0 || a.offset.y != 0)
+        element = element->translated(a.offset.x, -a.offset.y);
+    if (a.alpha < 1)
+        element = filters().applyOpacity(a.alpha, element);
+    return element;
 }
 
 ImagePtr MNTVideoProjectCustomCompositor::textPicture(MNTTextClip& clip, double multiplier) {
@@ -440,18 +436,7 @@ ImagePtr MNTVideoProjectCustomCompositor::drawElements(const Frame& frame, const
     auto place = [&](const MNTElementClip& clip, const ImagePtr& picture) {
         if (!picture)
             return;
-        ImagePtr element;
-        bool animatingIn = clip.animateInDuration() > Time::zero() && t <= clip.animateInEndTime();
-        bool animatingOut = clip.animateOutDuration() > Time::zero() && t >= clip.animateOutStartTime();
-        if (animatingIn) {
-            element = animation(frame, picture, clip, true);
-        } else if (animatingOut) {
-            element = animation(frame, picture, clip, false);
-        } else {
-            element = centerTransform(frame, picture, clip.position(), clip.rotationAngle());
-            if (double o = clip.opacity(); o < 1)
-                element = filters().applyOpacity(o, element);
-        }
+        ImagePtr element = placeElement(frame, picture, clip, MNTElementAnimationAtTime(clip, t, frame.R));
         F = filters().placeCIImage(element, F);
     };
     for (auto& clip : project.imageClips()) {

@@ -26,6 +26,7 @@ class MNTVideoProject;
 class MNTElementClip;
 class MNTTextClip;
 class MNTImageClip;
+struct MNTElementAnimation;
 
 class MNTVideoProjectCustomCompositor : public MNTBaseObject, public av::CustomVideoCompositor {
 public:
@@ -72,6 +73,8 @@ private:
     Frame frameGeometry(const MNTVideoProject& project, const foundation::Time& t) const;
     imaging::ImagePtr centerTransform(const Frame& frame, const imaging::ImagePtr& image, const foundation::Point& position, double angle) const;
     imaging::ImagePtr animation(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip, bool animateIn) const;
+    imaging::ImagePtr placeElement(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip,
+                                   const MNTElementAnimation& animation) const;
     imaging::ImagePtr drawElements(const Frame& frame, const MNTVideoProject& project, imaging::ImagePtr F);
     imaging::ImagePtr textPicture(MNTTextClip& clip, double multiplier);
     imaging::ImagePtr imagePicture(MNTImageClip& clip, double multiplier);
