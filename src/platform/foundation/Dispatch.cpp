@@ -8,10 +8,19 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Clock.hpp"
+
 namespace foundation::dispatch {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Delayed work and timers run on the system's monotonic time: the main loop's waits are real.
+Clock& loopClock() {
+    static const ClockPtr clock = systemClock();
+    return *clock;
+}
+double now() { return loopClock().now(); }
+
+std::chrono::duration<double> waitDuration(double s) { return std::chrono::duration<double>(std::max(0.0, s)); }
 
 // ---- Worker pool ----------------------------------------------------------------------------
 
@@ -125,7 +134,7 @@ private:
 // ---- Main loop ------------------------------------------------------------------------------
 
 struct TimerEntry {
-    Clock::time_point due;
+    double due;
     uint64_t sequence;
     std::weak_ptr<void> owner;  // the timer state; expired means dropped
     std::function<bool()> fire;  // returns true to re-arm
@@ -136,7 +145,7 @@ struct MainLoop {
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<Task> tasks;
-    std::multimap<Clock::time_point, Task> delayed;
+    std::multimap<double, Task> delayed;
     std::thread::id mainThread {};
     bool bound { false };
     std::function<void()> waker;
@@ -152,7 +161,7 @@ struct MainLoop {
         if (w)
             w();
     }
-    void postAt(Clock::time_point due, Task t) {
+    void postAt(double due, Task t) {
         std::function<void()> w;
         {
             std::lock_guard lock(mutex);
@@ -207,14 +216,14 @@ QueuePtr makeSerialQueue(const std::string& label) { return std::make_shared<Ser
 void async(const QueuePtr& queue, Task task) { queue->async(std::move(task)); }
 
 void after(double seconds, const QueuePtr& queue, Task task) {
-    auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+    double due = now() + std::max(0.0, seconds);
     if (queue->label() == "main") {
         mainLoop().postAt(due, std::move(task));
         return;
     }
     // Off the main loop: a sleeping helper thread hands the task over when it is due.
     std::thread([due, queue, task = std::move(task)]() mutable {
-        std::this_thread::sleep_until(due);
+        loopClock().sleep(due - now());
         queue->async(std::move(task));
     }).detach();
 }
@@ -245,7 +254,7 @@ double secondsUntilNextMainTimer() {
         return 0;
     if (loop.delayed.empty())
         return 1e9;
-    return std::max(0.0, std::chrono::duration<double>(loop.delayed.begin()->first - Clock::now()).count());
+    return std::max(0.0, loop.delayed.begin()->first - now());
 }
 
 int runMainLoopOnce(double maxWaitSeconds) {
@@ -253,10 +262,10 @@ int runMainLoopOnce(double maxWaitSeconds) {
     std::vector<Task> ready;
     {
         std::unique_lock lock(loop.mutex);
-        auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, maxWaitSeconds)));
+        double deadline = now() + std::max(0.0, maxWaitSeconds);
         for (;;) {
-            auto now = Clock::now();
-            while (!loop.delayed.empty() && loop.delayed.begin()->first <= now) {
+            double time = now();
+            while (!loop.delayed.empty() && loop.delayed.begin()->first <= time) {
                 ready.push_back(std::move(loop.delayed.begin()->second));
                 loop.delayed.erase(loop.delayed.begin());
             }
@@ -264,12 +273,12 @@ int runMainLoopOnce(double maxWaitSeconds) {
                 ready.push_back(std::move(loop.tasks.front()));
                 loop.tasks.pop_front();
             }
-            if (!ready.empty() || now >= deadline)
+            if (!ready.empty() || time >= deadline)
                 break;
-            auto wakeAt = deadline;
+            double wakeAt = deadline;
             if (!loop.delayed.empty())
                 wakeAt = std::min(wakeAt, loop.delayed.begin()->first);
-            loop.cv.wait_until(lock, wakeAt);
+            loop.cv.wait_for(lock, waitDuration(wakeAt - time));
         }
     }
     for (auto& t : ready)
@@ -278,9 +287,9 @@ int runMainLoopOnce(double maxWaitSeconds) {
 }
 
 bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    double deadline = now() + timeoutSeconds;
     while (!predicate()) {
-        auto left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        double left = deadline - now();
         if (left <= 0)
             return predicate();
         runMainLoopOnce(std::min(left, 0.05));
@@ -301,7 +310,7 @@ struct Timer::State {
 struct TimerAccess {
     static void arm(const std::shared_ptr<Timer::State>& state) {
         std::weak_ptr<Timer::State> weak = state;
-        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(state->interval));
+        double due = now() + state->interval;
         mainLoop().postAt(due, [weak] {
             auto s = weak.lock();
             if (!s || !s->valid || !s->owner)

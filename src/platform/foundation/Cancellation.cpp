@@ -1,8 +1,8 @@
-#include "system/Cancellation.hpp"
+#include "foundation/Cancellation.hpp"
 
 #include <vector>
 
-namespace sys {
+namespace foundation {
 
 void Cancellation::cancel() {
     std::map<uint64_t, std::function<void()>> handlers;
@@ -56,4 +56,4 @@ CancelHandlerScope::~CancelHandlerScope() {
         m_cancellation->removeHandler(m_id);
 }
 
-}  // namespace sys
+}  // namespace foundation
