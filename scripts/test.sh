@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test. Then runs the foundation, model and engine
-# tests again under ThreadSanitizer (build-tsan/; MONTARO_SKIP_TSAN=1 leaves it out) and each fuzz
-# target briefly when clang is there.
+# Sets up the machine, checks that no file includes a layer above its own, builds, and runs every
+# test. Then runs the foundation, model and engine tests again under ThreadSanitizer (build-tsan/;
+# MONTARO_SKIP_TSAN=1 leaves it out) and each fuzz target briefly when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-layers.sh
 bash scripts/build.sh
 BUILD_DIR=${MONTARO_BUILD_DIR:-build}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 "$@" | tee "$BUILD_DIR/ctest.log"
