@@ -68,6 +68,8 @@ public:
     struct Options {
         int sampleRate { 48000 };
         int channels { 2 };
+        // Clip the mix to -1..1 (a player that applies its own gain clips after it instead).
+        bool clipOutput { true };
     };
     static foundation::Result<std::unique_ptr<AudioMixer>> make(const AssetPtr& asset, const AudioMixPtr& mix,
                                                                 const TimeRange& range, Options options);

@@ -39,6 +39,7 @@ struct AudioMixer::Impl {
     TimeRange range;
     int rate { 48000 };
     int channels { 2 };
+    bool clip { true };
     int64_t total { 0 };
     int64_t pos { 0 };
     std::vector<float> scratch;
@@ -56,6 +57,7 @@ Result<std::unique_ptr<AudioMixer>> AudioMixer::make(const AssetPtr& asset, cons
     im.range = range;
     im.rate = options.sampleRate;
     im.channels = options.channels;
+    im.clip = options.clipOutput;
     im.total = std::max<int64_t>(0, sampleIndex(range.end(), range.start, im.rate));
     for (auto& t : comp->compositionTracksWithMediaType(MediaType::Audio)) {
         TrackMixer tm;
@@ -137,8 +139,9 @@ Result<int64_t> AudioMixer::read(float* out, int64_t maxFrames) {
                 out[k] += im.scratch[static_cast<size_t>(k)] * v;
         }
     }
-    for (int64_t k = 0; k < n * ch; ++k)
-        out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    if (im.clip)
+        for (int64_t k = 0; k < n * ch; ++k)
+            out[k] = std::clamp(out[k], -1.0f, 1.0f);
     im.pos += n;
     return n;
 }
