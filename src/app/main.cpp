@@ -12,6 +12,7 @@
 #include "draw/Font.hpp"
 #include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
+#include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "ui/Application.hpp"
@@ -25,7 +26,7 @@ namespace {
 // reach their file.
 void finishWork() {
     if (!MNTVideoProjectHandler::waitUntilSavesFinish(30))
-        std::fprintf(stderr, "Montaro: a project save did not finish in time\n");
+        foundation::logMessage("a project save did not finish in time");
     (void)foundation::UserDefaults::standard().synchronize();
 }
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
     // The app's font names resolve the same on every machine.
     if (auto fonts = draw::loadAppFonts(); !fonts.ok())
-        std::fprintf(stderr, "Montaro: %s\n", fonts.error().description().c_str());
+        foundation::logMessage(fonts.error().description());
     // The project model reaches the composition builder, compositors and file operations
     // through the hooks the engine installs.
     MNTInstallEngine();

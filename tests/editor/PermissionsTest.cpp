@@ -1,6 +1,7 @@
 #include "editor/MNTBaseViewController.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTConstants.hpp"
+#include "support/TestSupport.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/UiFixture.hpp"
@@ -95,10 +96,13 @@ TEST_F(PermissionTest, DeniedAlertMessageAndOpenSettings) {
                                       "Turn the Photos on"));
     size_t opened = Application::shared().openedURLs().size();
     sim->advance(0.3);
+    testsupport::LogCapture log;
     ASSERT_TRUE(sim->tapId("alert.action." + MNTConstants::getLocalizedString("Open Settings")));
     sim->advance(0.3);
     ASSERT_EQ(Application::shared().openedURLs().size(), opened + 1);
     EXPECT_EQ(Application::shared().openedURLs().back(), Application::kOpenSettingsURL);
+    // No desktop counterpart: the request is logged.
+    EXPECT_TRUE(log.has(std::string("open ") + Application::kOpenSettingsURL));
 }
 
 TEST_F(PermissionTest, MediaCheckBelowVersionNinePointThreeAnswersYesAtOnce) {

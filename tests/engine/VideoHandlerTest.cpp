@@ -31,27 +31,6 @@ namespace {
 
 Time sec(double s) { return Time::makeWithSeconds(s, 600); }
 
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        old = foundation::setLogSink([this](const std::string& line) {
-            std::lock_guard lock(mu);
-            lines.push_back(line);
-        });
-    }
-    ~LogCapture() { foundation::setLogSink(old); }
-    bool has(const std::string& text) {
-        std::lock_guard lock(mu);
-        for (auto& l : lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    foundation::LogSink old;
-    std::mutex mu;
-    std::vector<std::string> lines;
-};
-
 // The source frame number at a time of a movie (exact frame).
 int frameAt(const std::string& path, const Time& t) {
     auto generator = av::ImageGenerator::make(av::URLAsset::make(path));
@@ -281,7 +260,7 @@ TEST_F(VideoHandler, FullDiskIsRefusedBeforeEncodingStarts) {
     std::string a = dir.file("a.mov"), out = dir.file("export.mov");
     ASSERT_TRUE(fixtures::makeNumberedMovie(a, 30, 1, true));
     HandBuiltComposition project(a, a, { 320, 180 });
-    LogCapture log;
+    testsupport::LogCapture log;
 
     // First learn the estimate, with nothing free.
     MNTVideoHandler::setFreeDiskspaceProvider([] { return uint64_t { 0 }; });
@@ -327,7 +306,7 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
     o.seconds = 6;
     ASSERT_TRUE(testsupport::makeMovie(a, o));
     HandBuiltComposition project(a, a, { 1280, 720 });
-    LogCapture log;
+    testsupport::LogCapture log;
     bool completed = false;
     std::atomic<float> last { 0 };
     MNTVideoHandler::writeCompositionToPath(

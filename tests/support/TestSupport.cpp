@@ -24,6 +24,28 @@ TempDir::TempDir(const std::string& prefix) {
 
 TempDir::~TempDir() { (void)foundation::files::removeItem(m_path); }
 
+LogCapture::LogCapture() {
+    m_previous = foundation::setLogSink([this](const std::string& line) {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { foundation::setLogSink(std::move(m_previous)); }
+
+bool LogCapture::has(const std::string& text) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& line : m_lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
 int run(const std::vector<std::string>& argv, std::string* output) {
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0)

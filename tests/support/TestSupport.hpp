@@ -2,10 +2,12 @@
 // Helpers shared by the tests: temporary folders, running commands, generated media, waiting for
 // asynchronous work.
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/Dispatch.hpp"
+#include "foundation/Log.hpp"
 
 namespace testsupport {
 
@@ -46,6 +48,23 @@ bool makeMovie(const std::string& path, const MovieOptions& options = {});
 bool makeImage(const std::string& path, int width, int height, const std::string& color);
 // A sine tone as an audio file (m4a, mp3 or wav by extension).
 bool makeAudio(const std::string& path, double seconds, double frequency = 440, int sampleRate = 44100);
+
+// Collects the log lines written while it lives (from any thread) instead of standard error.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // Whether a line holds the text.
+    bool has(const std::string& text) const;
+    std::vector<std::string> lines() const;
+
+private:
+    foundation::LogSink m_previous;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
 
 // Pumps the main loop until the flag (a bool or an atomic one, set by a completion handler) is
 // set; fails when the seconds pass first. Use as ASSERT_TRUE(waitFor(done, 10)).

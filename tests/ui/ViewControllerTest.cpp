@@ -1,3 +1,4 @@
+#include "support/TestSupport.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/UiFixture.hpp"
 
@@ -39,14 +40,17 @@ TEST_F(HeadlessTest, PresentAndDismissRunTheLifecycleInOrder) {
 }
 
 TEST_F(HeadlessTest, CannotPresentTwiceOrFromOutsideAWindow) {
+    testsupport::LogCapture log;
     auto a = std::make_shared<ViewController>();
     auto b = std::make_shared<ViewController>();
     root->presentViewController(a, false);
     root->presentViewController(b, false);
     EXPECT_EQ(root->presentedViewController(), a);
+    EXPECT_TRUE(log.has("already presents another"));
     auto loose = std::make_shared<ViewController>();
     loose->presentViewController(b, false);
     EXPECT_EQ(loose->presentedViewController(), nullptr);
+    EXPECT_TRUE(log.has("not in a window"));
     // Dismissing from the presenter takes the whole chain down.
     a->presentViewController(b, false);
     root->dismissViewControllerAnimated(false);

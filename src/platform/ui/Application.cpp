@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
 
 #include "foundation/Dispatch.hpp"
+#include "foundation/Log.hpp"
 #include "ui/Ticker.hpp"
 
 namespace ui {
@@ -81,13 +81,13 @@ void Application::openURL(const std::string& url) {
     // anything else, such as the app's settings page, has no desktop counterpart and is logged.
     bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("mailto:", 0) == 0;
     if (!web || m_headless) {
-        std::fprintf(stderr, "Montaro: open %s\n", url.c_str());
+        foundation::logFormat("open %s", url.c_str());
         return;
     }
     char* const argv[] = { const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr };
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-        std::fprintf(stderr, "Montaro: could not open %s\n", url.c_str());
+        foundation::logFormat("could not open %s", url.c_str());
     else
         // Reaped on a worker so that no zombie is left behind.
         foundation::dispatch::async(foundation::dispatch::globalQueue(), [pid] { waitpid(pid, nullptr, 0); });

@@ -1,8 +1,8 @@
 #include "ui/ViewController.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "foundation/Log.hpp"
 #include "ui/Animation.hpp"
 #include "ui/Application.hpp"
 #include "ui/Window.hpp"
@@ -200,12 +200,12 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (!vc || vc.get() == this)
         return;
     if (m_presented) {
-        std::fprintf(stderr, "ui: a screen that already presents another cannot present a second one\n");
+        foundation::logMessage("ui: a screen that already presents another cannot present a second one");
         return;
     }
     Window* window = isViewLoaded() ? m_view->window() : nullptr;
     if (!window) {
-        std::fprintf(stderr, "ui: cannot present from a screen whose view is not in a window\n");
+        foundation::logMessage("ui: cannot present from a screen whose view is not in a window");
         return;
     }
     auto self = shared_from_this();
