@@ -69,6 +69,226 @@ unsigned modifiers(SDL_Keymod m) {
 
 Uint32 g_wakeEvent = 0;
 
+// The SDL window, its renderer and the streaming texture the key window is drawn into.
+struct HostWindow {
+    SDL_Window* window { nullptr };
+    SDL_Renderer* renderer { nullptr };
+    SDL_Texture* texture { nullptr };
+    Size points;             // the key window's size
+    int width { 0 };         // the SDL window's size
+    int height { 0 };
+    int pixelWidth { 0 };    // the renderer's output size
+    int pixelHeight { 0 };
+    double scale { 1 };      // pixels per point
+
+    Point toPoints(int x, int y) const { return Point { x * points.width / width, y * points.height / height }; }
+};
+
+// What a batch of events asks of the run.
+struct EventOutcome {
+    bool quit { false };
+    bool redraw { false };
+};
+
+// Without a display server SDL would fall back to the console or an invisible window; a desktop
+// app says there is no display instead (SDL_VIDEODRIVER still picks one on purpose).
+foundation::Status startVideo() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    bool hasServer = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) || (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+    if (!requested && !hasServer)
+        return foundation::Error("ui", 3, "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return foundation::Error("ui", 3, std::string("No display is available (") + SDL_GetError() + ").");
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !requested && driver && std::strcmp(driver, "x11") && std::strcmp(driver, "wayland")) {
+        SDL_Quit();
+        return foundation::Error("ui", 3, std::string("No display is available (only the ") + driver + " video driver answered).");
+    }
+    return foundation::success();
+}
+
+// Opens the window and its renderer; on failure nothing is left open and SDL is shut down.
+foundation::Status openHostWindow(const std::string& title, Size points, HostWindow& host) {
+    // Fit the phone-sized screen to the display: never taller than the usable area.
+    SDL_Rect usable { 0, 0, int(points.width), int(points.height) };
+    SDL_GetDisplayUsableBounds(0, &usable);
+    double fit = std::min({ 1.0, (usable.h - 40) / points.height, (usable.w - 40) / points.width });
+    if (fit <= 0)
+        fit = 1;
+    int ww = int(std::lround(points.width * fit)), wh = int(std::lround(points.height * fit));
+    SDL_Window* sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!sdlWindow) {
+        std::string err = SDL_GetError();
+        SDL_Quit();
+        return foundation::Error("ui", 3, "The window could not be opened (" + err + ").");
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        std::string err = SDL_GetError();
+        SDL_DestroyWindow(sdlWindow);
+        SDL_Quit();
+        return foundation::Error("ui", 3, "The window could not be drawn (" + err + ").");
+    }
+    host.window = sdlWindow;
+    host.renderer = renderer;
+    host.points = points;
+    host.width = ww;
+    host.height = wh;
+    return foundation::success();
+}
+
+// Work posted to the main queue from other threads wakes the event wait.
+void installMainLoopWaker() {
+    g_wakeEvent = SDL_RegisterEvents(1);
+    foundation::dispatch::setMainLoopWaker([] {
+        SDL_Event e {};
+        e.type = g_wakeEvent;
+        SDL_PushEvent(&e);
+    });
+}
+
+void createFrameTexture(HostWindow& host) {
+    host.pixelWidth = host.width;
+    host.pixelHeight = host.height;
+    SDL_GetRendererOutputSize(host.renderer, &host.pixelWidth, &host.pixelHeight);
+    host.scale = host.pixelHeight / host.points.height;
+    host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, host.pixelWidth, host.pixelHeight);
+}
+
+void handleMouseWheel(const SDL_MouseWheelEvent& wheel, Window& window, const HostWindow& host) {
+    if (wheel.which == SDL_TOUCH_MOUSEID)
+        return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    double dy = wheel.preciseY, dx = wheel.preciseX;
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+        dx = -dx, dy = -dy;
+    window.wheel(host.toPoints(mx, my), dx, dy, modifiers(SDL_GetModState()));
+}
+
+// Fingers on a touch screen are touches; a touchpad's come as gestures.
+void handleFinger(const SDL_TouchFingerEvent& finger, Window& window, const HostWindow& host) {
+    if (SDL_GetTouchDeviceType(finger.touchId) != SDL_TOUCH_DEVICE_DIRECT)
+        return;
+    Point p { finger.x * host.points.width, finger.y * host.points.height };
+    long id = 100 + long(finger.fingerId);
+    if (finger.type == SDL_FINGERDOWN)
+        window.touchDown(id, p, now());
+    else if (finger.type == SDL_FINGERMOTION)
+        window.touchMove(id, p, now());
+    else
+        window.touchUp(id, p, now());
+}
+
+void handleTouchpadGesture(const SDL_MultiGestureEvent& gesture, Window& window, const HostWindow& host) {
+    if (SDL_GetTouchDeviceType(gesture.touchId) == SDL_TOUCH_DEVICE_DIRECT)
+        return;
+    Point p { gesture.x * host.points.width, gesture.y * host.points.height };
+    if (std::fabs(gesture.dDist) > 1e-4)
+        window.magnify(p, std::exp(gesture.dDist * 4));
+    if (std::fabs(gesture.dTheta) > 1e-4)
+        window.rotate(p, gesture.dTheta);
+}
+
+// Feeds one event to the key window; the left mouse button drives touch 0.
+void handleEvent(const SDL_Event& e, Window& window, const HostWindow& host, bool& mouseDown, EventOutcome& outcome) {
+    switch (e.type) {
+    case SDL_QUIT:
+        outcome.quit = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            mouseDown = true;
+            window.touchDown(0, host.toPoints(e.button.x, e.button.y), now());
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
+            window.touchMove(0, host.toPoints(e.motion.x, e.motion.y), now());
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (mouseDown && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            mouseDown = false;
+            window.touchUp(0, host.toPoints(e.button.x, e.button.y), now());
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        handleMouseWheel(e.wheel, window, host);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        handleFinger(e.tfinger, window, host);
+        break;
+    case SDL_MULTIGESTURE:
+        handleTouchpadGesture(e.mgesture, window, host);
+        break;
+    case SDL_KEYDOWN:
+        window.key(mapKey(e.key.keysym.sym), modifiers(SDL_Keymod(e.key.keysym.mod)));
+        break;
+    case SDL_TEXTINPUT:
+        window.text(e.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        window.editing(e.edit.text, e.edit.start);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            outcome.redraw = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// Waits up to the given seconds for events, then handles all that are queued.
+EventOutcome waitAndHandleEvents(double wait, Window& window, const HostWindow& host, bool& mouseDown) {
+    EventOutcome outcome;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000)))) {
+        do {
+            handleEvent(e, window, host, mouseDown, outcome);
+        } while (SDL_PollEvent(&e));
+    }
+    return outcome;
+}
+
+// Draws the key window's tree into the texture and shows it.
+void presentFrame(Window& window, HostWindow& host) {
+    if (Image img = snapshotView(window, host.scale)) {
+        auto bytes = img->rgbaBytes();
+        int w = std::min(host.pixelWidth, img->pixelWidth()), h = std::min(host.pixelHeight, img->pixelHeight());
+        SDL_Rect area { 0, 0, w, h };
+        SDL_UpdateTexture(host.texture, &area, bytes.data(), img->pixelWidth() * 4);
+    }
+    SDL_RenderClear(host.renderer);
+    SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
+    SDL_RenderPresent(host.renderer);
+}
+
+// The window's pixels as shown, as a PNG file.
+void writeScreenshot(const HostWindow& host, const std::string& path) {
+    int pw = host.pixelWidth, ph = host.pixelHeight;
+    std::vector<uint8_t> pixels(size_t(pw) * ph * 4);
+    if (SDL_RenderReadPixels(host.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pw * 4) == 0) {
+        // The window is opaque: make every pixel fully covered before encoding.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        if (auto shot = draw::Image::fromRGBA(pw, ph, pixels.data(), size_t(pw) * 4))
+            (void)draw::writePNG(*shot, path);
+    }
+}
+
+void closeHostWindow(HostWindow& host) {
+    SDL_DestroyTexture(host.texture);
+    SDL_DestroyRenderer(host.renderer);
+    SDL_DestroyWindow(host.window);
+    SDL_Quit();
+}
+
 }  // namespace
 
 void Application::textInputChanged(bool active) {
@@ -102,173 +322,38 @@ foundation::Status Application::runWindowed(const std::string& title) {
     auto window = keyWindow();
     if (!window)
         return foundation::Error("ui", 2, "There is no window to show.");
-    // Without a display server SDL would fall back to the console or an invisible window; a
-    // desktop app says there is no display instead (SDL_VIDEODRIVER still picks one on purpose).
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
-    bool hasServer = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) || (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-    if (!requested && !hasServer)
-        return foundation::Error("ui", 3, "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return foundation::Error("ui", 3, std::string("No display is available (") + SDL_GetError() + ").");
-    if (const char* driver = SDL_GetCurrentVideoDriver(); !requested && driver && std::strcmp(driver, "x11") && std::strcmp(driver, "wayland")) {
-        SDL_Quit();
-        return foundation::Error("ui", 3, std::string("No display is available (only the ") + driver + " video driver answered).");
-    }
-    Size points = window->bounds().size;
-    // Fit the phone-sized screen to the display: never taller than the usable area.
-    SDL_Rect usable { 0, 0, int(points.width), int(points.height) };
-    SDL_GetDisplayUsableBounds(0, &usable);
-    double fit = std::min({ 1.0, (usable.h - 40) / points.height, (usable.w - 40) / points.width });
-    if (fit <= 0)
-        fit = 1;
-    int ww = int(std::lround(points.width * fit)), wh = int(std::lround(points.height * fit));
-    SDL_Window* sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    if (!sdlWindow) {
-        std::string err = SDL_GetError();
-        SDL_Quit();
-        return foundation::Error("ui", 3, "The window could not be opened (" + err + ").");
-    }
-    SDL_Renderer* renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        std::string err = SDL_GetError();
-        SDL_DestroyWindow(sdlWindow);
-        SDL_Quit();
-        return foundation::Error("ui", 3, "The window could not be drawn (" + err + ").");
-    }
+    if (auto started = startVideo(); !started.ok())
+        return started;
+    HostWindow host;
+    if (auto opened = openHostWindow(title, window->bounds().size, host); !opened.ok())
+        return opened;
     m_windowed = true;
     m_quit = false;
     SDL_StopTextInput();
-    g_wakeEvent = SDL_RegisterEvents(1);
-    foundation::dispatch::setMainLoopWaker([] {
-        SDL_Event e {};
-        e.type = g_wakeEvent;
-        SDL_PushEvent(&e);
-    });
-    int pw = ww, ph = wh;
-    SDL_GetRendererOutputSize(renderer, &pw, &ph);
-    double scale = ph / points.height;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-    auto toPoints = [&](int x, int y) { return Point { x * points.width / ww, y * points.height / wh }; };
+    installMainLoopWaker();
+    createFrameTexture(host);
     const double started = now();
     bool mouseDown = false;
     m_redraw = true;
 
     while (!m_quit) {
         double wait = needsFrames() || m_redraw ? 1.0 / 60 : std::min({ secondsUntilNextTimer(), foundation::dispatch::secondsUntilNextMainTimer(), 0.25 });
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000)))) {
-            do {
-                switch (e.type) {
-                case SDL_QUIT:
-                    m_quit = true;
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        mouseDown = true;
-                        window->touchDown(0, toPoints(e.button.x, e.button.y), now());
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
-                        window->touchMove(0, toPoints(e.motion.x, e.motion.y), now());
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (mouseDown && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        mouseDown = false;
-                        window->touchUp(0, toPoints(e.button.x, e.button.y), now());
-                    }
-                    break;
-                case SDL_MOUSEWHEEL: {
-                    if (e.wheel.which == SDL_TOUCH_MOUSEID)
-                        break;
-                    int mx = 0, my = 0;
-                    SDL_GetMouseState(&mx, &my);
-                    double dy = e.wheel.preciseY, dx = e.wheel.preciseX;
-                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
-                        dx = -dx, dy = -dy;
-                    window->wheel(toPoints(mx, my), dx, dy, modifiers(SDL_GetModState()));
-                    break;
-                }
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    // Fingers on a touch screen are touches; a touchpad's come as gestures.
-                    if (SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT)
-                        break;
-                    Point p { e.tfinger.x * points.width, e.tfinger.y * points.height };
-                    long id = 100 + long(e.tfinger.fingerId);
-                    if (e.type == SDL_FINGERDOWN)
-                        window->touchDown(id, p, now());
-                    else if (e.type == SDL_FINGERMOTION)
-                        window->touchMove(id, p, now());
-                    else
-                        window->touchUp(id, p, now());
-                    break;
-                }
-                case SDL_MULTIGESTURE: {
-                    if (SDL_GetTouchDeviceType(e.mgesture.touchId) == SDL_TOUCH_DEVICE_DIRECT)
-                        break;
-                    Point p { e.mgesture.x * points.width, e.mgesture.y * points.height };
-                    if (std::fabs(e.mgesture.dDist) > 1e-4)
-                        window->magnify(p, std::exp(e.mgesture.dDist * 4));
-                    if (std::fabs(e.mgesture.dTheta) > 1e-4)
-                        window->rotate(p, e.mgesture.dTheta);
-                    break;
-                }
-                case SDL_KEYDOWN:
-                    window->key(mapKey(e.key.keysym.sym), modifiers(SDL_Keymod(e.key.keysym.mod)));
-                    break;
-                case SDL_TEXTINPUT:
-                    window->text(e.text.text);
-                    break;
-                case SDL_TEXTEDITING:
-                    window->editing(e.edit.text, e.edit.start);
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                        m_redraw = true;
-                    break;
-                default:
-                    break;
-                }
-            } while (SDL_PollEvent(&e));
-        }
+        EventOutcome outcome = waitAndHandleEvents(wait, *window, host, mouseDown);
+        m_quit = m_quit || outcome.quit;
+        m_redraw = m_redraw || outcome.redraw;
         step();
         if (m_quitAfter > 0 && now() - started >= m_quitAfter)
             m_quit = true;
         if (m_redraw || window->isDirty() || needsFrames() || m_quit) {
             m_redraw = false;
             window->clearDirty();
-            if (Image img = snapshotView(*window, scale)) {
-                auto bytes = img->rgbaBytes();
-                int w = std::min(pw, img->pixelWidth()), h = std::min(ph, img->pixelHeight());
-                SDL_Rect area { 0, 0, w, h };
-                SDL_UpdateTexture(texture, &area, bytes.data(), img->pixelWidth() * 4);
-            }
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
+            presentFrame(*window, host);
         }
     }
-    if (!m_screenshotPath.empty()) {
-        std::vector<uint8_t> pixels(size_t(pw) * ph * 4);
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), pw * 4) == 0) {
-            // The window is opaque: make every pixel fully covered before encoding.
-            for (size_t i = 3; i < pixels.size(); i += 4)
-                pixels[i] = 255;
-            if (auto shot = draw::Image::fromRGBA(pw, ph, pixels.data(), size_t(pw) * 4))
-                (void)draw::writePNG(*shot, m_screenshotPath);
-        }
-    }
+    if (!m_screenshotPath.empty())
+        writeScreenshot(host, m_screenshotPath);
     foundation::dispatch::setMainLoopWaker(nullptr);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(sdlWindow);
-    SDL_Quit();
+    closeHostWindow(host);
     m_windowed = false;
     return foundation::success();
 }
