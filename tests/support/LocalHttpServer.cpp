@@ -60,6 +60,34 @@ LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>(
                     sink.write(body.data(), body.size());
                 return false;  // closes the connection before the promised length
             });
+        } else if (reply.chunkBytes > 0 || reply.unknownLength) {
+            std::string body = reply.body;
+            size_t chunk = reply.chunkBytes > 0 ? reply.chunkBytes : std::max<size_t>(1, body.size());
+            double pause = reply.chunkDelaySeconds;
+            // Writes the chunk at offset; the bytes written, or 0 once the server stops.
+            auto writeChunk = [this, body, chunk, pause](size_t offset, httplib::DataSink& sink) -> size_t {
+                if (pause > 0 && !sleepInterruptibly(pause))
+                    return 0;
+                size_t n = std::min(chunk, body.size() - offset);
+                return sink.write(body.data() + offset, n) ? n : 0;
+            };
+            if (reply.unknownLength) {
+                auto sent = std::make_shared<size_t>(0);
+                res.set_chunked_content_provider(reply.contentType, [writeChunk, sent, body](size_t, httplib::DataSink& sink) {
+                    if (*sent >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    size_t n = writeChunk(*sent, sink);
+                    *sent += n;
+                    return n > 0;
+                });
+            } else {
+                res.set_content_provider(body.size(), reply.contentType,
+                                         [writeChunk](size_t offset, size_t, httplib::DataSink& sink) {
+                                             return writeChunk(offset, sink) > 0;
+                                         });
+            }
         } else if (!reply.body.empty() || reply.status != 204) {
             res.set_content(reply.body, reply.contentType);
         }

@@ -35,6 +35,10 @@ struct ScriptedReply {
     std::vector<std::pair<std::string, std::string>> headers;
     double delaySeconds { 0 };      // before anything is sent
     bool dropConnection { false };  // sends the head with a longer length, then closes
+    // Throttled bodies: chunks of this many bytes with a pause before each (0: all at once).
+    size_t chunkBytes { 0 };
+    double chunkDelaySeconds { 0 };
+    bool unknownLength { false };  // chunked transfer encoding, no Content-Length
 };
 
 class LocalHttpServer {

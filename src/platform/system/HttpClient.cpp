@@ -1,5 +1,9 @@
 #include "system/HttpClient.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -81,6 +85,9 @@ struct Transfer {
     const HttpRequest* request { nullptr };
     HttpResponse response;
     FILE* upload { nullptr };
+    int download { -1 };
+    uint64_t downloadedBytes { 0 };
+    bool writeFailed { false };
     bool tooLarge { false };
     SteadyClock::time_point lastActivity { SteadyClock::now() };
     SteadyClock::time_point lastProgressCall {};
@@ -101,11 +108,26 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     t->lastActivity = SteadyClock::now();
-    if (t->response.body.size() + n > t->request->maxResponseBytes) {
+    uint64_t held = t->download >= 0 ? t->downloadedBytes : t->response.body.size();
+    if (held + n > t->request->maxResponseBytes) {
         t->tooLarge = true;
         return 0;
     }
-    t->response.body.append(data, n);
+    if (t->download < 0) {
+        t->response.body.append(data, n);
+        return n;
+    }
+    for (size_t done = 0; done < n;) {
+        ssize_t w = ::write(t->download, data + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            t->writeFailed = true;
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    t->downloadedBytes += n;
     return n;
 }
 
@@ -147,7 +169,10 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
     if (moved)
         t->lastActivity = now;
     t->progress = p;
-    if (t->progressHandler && *t->progressHandler && now - t->lastProgressCall >= std::chrono::milliseconds(50))
+    // A download's progress means something only against a known length.
+    bool lengthUnknown = t->download >= 0 && p.totalBytesToReceive <= 0;
+    if (t->progressHandler && *t->progressHandler && !lengthUnknown &&
+        now - t->lastProgressCall >= std::chrono::milliseconds(50))
         t->report();
     return 0;
 }
@@ -302,6 +327,8 @@ void reportFinalProgress(CURL* easy, Transfer& t) {
     curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
     t.progress.sentBytes = sent;
     t.progress.receivedBytes = received;
+    if (t.download >= 0 && t.progress.totalBytesToReceive <= 0)
+        return;
     if (!t.everReported || t.reported.sentBytes != sent || t.reported.receivedBytes != received)
         t.report();
 }
@@ -324,6 +351,8 @@ foundation::Result<HttpResponse> outcome(const TransferEnd& end, Transfer& t, co
         return urlError(kURLErrorTimedOut, "The request timed out", request.url);
     if (t.tooLarge)
         return urlError(kURLErrorDataLengthExceedsMaximum, "The response is too large", request.url);
+    if (t.writeFailed)
+        return urlError(kURLErrorCannotWriteToFile, "The download could not be written", request.url);
     if (end.result != CURLE_OK)
         return errorForCurl(end.result, request.url);
     return std::move(t.response);
@@ -345,6 +374,17 @@ foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double 
         FILE*& f;
         ~FileCloser() { if (f) std::fclose(f); }
     } closer { t.upload };
+    if (!request.downloadFilePath.empty()) {
+        // Each hop starts the part file anew (a redirect's own body never stays in it).
+        std::string part = request.downloadFilePath + ".part";
+        t.download = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (t.download < 0)
+            return urlError(kURLErrorCannotOpenFile, "The download file could not be created", request.url);
+    }
+    struct FdCloser {
+        int& fd;
+        ~FdCloser() { if (fd >= 0) ::close(fd); }
+    } downloadCloser { t.download };
 
     CurlTransfer c;
     if (!c.easy)
@@ -355,7 +395,40 @@ foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double 
     if (end.abort == Abort::None && end.result == CURLE_OK && progress)
         reportFinalProgress(c.easy, t);
     readResponseFacts(c.easy, request, t.response);
+    if (t.download >= 0 && ::fsync(t.download) != 0 && end.abort == Abort::None && end.result == CURLE_OK)
+        t.writeFailed = true;
     return outcome(end, t, request);
+}
+
+// A finished download becomes the file only when it is whole: a 2xx status and exactly the
+// announced length. Anything else removes the part file.
+foundation::Result<HttpResponse> finishDownload(foundation::Result<HttpResponse> result, const HttpRequest& request) {
+    const std::string& path = request.downloadFilePath;
+    const std::string part = path + ".part";
+    auto fail = [&](foundation::Error error) -> foundation::Result<HttpResponse> {
+        ::unlink(part.c_str());
+        return error;
+    };
+    if (!result.ok())
+        return fail(result.error());
+    if (result->status < 200 || result->status > 299)
+        return fail(urlError(kURLErrorBadServerResponse,
+                             "The server answered with status " + std::to_string(result->status), request.url));
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0)
+        return fail(urlError(kURLErrorCannotWriteToFile, "The download could not be written", request.url));
+    std::string announced = result->header("Content-Length");
+    if (!announced.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long length = std::strtoull(announced.c_str(), &end, 10);
+        if (errno != 0 || !end || *end != '\0' || length != static_cast<unsigned long long>(st.st_size))
+            return fail(urlError(kURLErrorNetworkConnectionLost, "The download ended before its announced length",
+                                 request.url));
+    }
+    if (::rename(part.c_str(), path.c_str()) != 0)
+        return fail(urlError(kURLErrorCannotWriteToFile, "The download could not be moved into place", request.url));
+    return result;
 }
 
 bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -472,17 +545,22 @@ foundation::Result<HttpResponse> HttpClient::perform(const HttpRequest& requestI
                                                      const HttpProgressHandler& progress) {
     HttpRequest request = requestIn;
     const double timeout = effectiveTimeout(request.timeoutSeconds);
-    for (int hop = 0;; ++hop) {
-        auto result = performOnce(request, timeout, cancellation, progress);
-        if (!result.ok() || request.redirects != RedirectPolicy::Follow || !isRedirect(result->status))
-            return result;
-        const std::string next = result->redirectURL;
-        if (next.empty())
-            return result;
-        if (hop >= 10)
-            return urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects", request.url);
-        MNT_TRY(redirectRequest(request, result->status, next));
-    }
+    auto hops = [&]() -> foundation::Result<HttpResponse> {
+        for (int hop = 0;; ++hop) {
+            auto result = performOnce(request, timeout, cancellation, progress);
+            if (!result.ok() || request.redirects != RedirectPolicy::Follow || !isRedirect(result->status))
+                return result;
+            const std::string next = result->redirectURL;
+            if (next.empty())
+                return result;
+            if (hop >= 10)
+                return urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects", request.url);
+            MNT_TRY(redirectRequest(request, result->status, next));
+        }
+    };
+    if (request.downloadFilePath.empty())
+        return hops();
+    return finishDownload(hops(), request);
 }
 
 TaskHandlePtr HttpClient::send(HttpRequest request, HttpCompletion completion, HttpProgressHandler progress,

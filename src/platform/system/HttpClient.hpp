@@ -37,6 +37,7 @@ enum URLErrorCode : long {
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateUntrusted = -1202,
     kURLErrorCannotOpenFile = -3000,
+    kURLErrorCannotWriteToFile = -3003,
 };
 
 enum class RedirectPolicy {
@@ -54,6 +55,11 @@ struct HttpRequest {
     std::string body;
     // When set, the request body is streamed from this file instead of `body`.
     std::string uploadFilePath;
+    // When set, the response body streams into "<path>.part" (never into memory), which becomes
+    // `path` only on a 2xx status with exactly the announced length; otherwise it is removed and
+    // the error says why (a non-2xx status included). Progress is reported only while the length
+    // is known. maxResponseBytes bounds the file.
+    std::string downloadFilePath;
     // Idle time-out: the transfer fails when no byte moves for this long (connect included).
     double timeoutSeconds { 60 };
     RedirectPolicy redirects { RedirectPolicy::Refuse };
@@ -63,7 +69,7 @@ struct HttpRequest {
 struct HttpResponse {
     long status { 0 };
     HttpHeaders headers;  // of the final response
-    std::string body;
+    std::string body;     // empty for a download to a file
     std::string url;      // the final URL
     std::string redirectURL;  // where a 3xx points, resolved; "" otherwise
     // Case-insensitive; "" when absent.
