@@ -1,11 +1,15 @@
 #pragma once
 // Generated movies whose frames carry their own number: the left half's luma is 16 + 16 * (n % 14),
 // the right half's 16 + 16 * (n / 14), so a test reads back which source frame it got.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <string>
 
 #include "av/AssetWriter.hpp"
 #include "av/PixelBuffer.hpp"
+#include "av/VideoComposition.hpp"
 #include "foundation/Format.hpp"
 #include "support/TestSupport.hpp"
 
@@ -71,6 +75,34 @@ inline int frameNumber(const av::PixelBuffer& b) {
     int lo = static_cast<int>(std::lround((luma(b.width() / 4, y) - 16) / 16));
     int hi = static_cast<int>(std::lround((luma(b.width() * 3 / 4, y) - 16) / 16));
     return lo + 14 * hi;
+}
+
+// The default compositor, counted (and slowed when asked).
+class CountingCompositor : public av::CustomVideoCompositor {
+public:
+    explicit CountingCompositor(std::shared_ptr<std::atomic<int>> count, int delayMs = 0) : m_count(std::move(count)), m_delayMs(delayMs) {}
+    av::PixelBufferAttributes sourcePixelBufferAttributes() override { return m_inner->sourcePixelBufferAttributes(); }
+    av::PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() override {
+        return m_inner->requiredPixelBufferAttributesForRenderContext();
+    }
+    void renderContextChanged(const av::RenderContextPtr& c) override { m_inner->renderContextChanged(c); }
+    void startVideoCompositionRequest(const av::CompositionRequestPtr& r) override {
+        ++*m_count;
+        if (m_delayMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        m_inner->startVideoCompositionRequest(r);
+    }
+
+private:
+    av::CustomVideoCompositorPtr m_inner { av::makeDefaultVideoCompositor() };
+    std::shared_ptr<std::atomic<int>> m_count;
+    int m_delayMs;
+};
+
+inline av::VideoCompositionPtr countedComposition(const av::AssetPtr& asset, std::shared_ptr<std::atomic<int>> count, int delayMs = 0) {
+    auto vc = av::VideoComposition::makeWithPropertiesOfAsset(asset);
+    vc->setCustomVideoCompositorFactory([count, delayMs] { return std::make_shared<CountingCompositor>(count, delayMs); });
+    return vc;
 }
 
 }  // namespace fixtures

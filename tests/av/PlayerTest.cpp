@@ -17,34 +17,6 @@ namespace {
 
 Time s(double seconds) { return Time::makeWithSeconds(seconds, 600); }
 
-// The default compositor, counted (and slowed when asked).
-class CountingCompositor : public CustomVideoCompositor {
-public:
-    explicit CountingCompositor(std::shared_ptr<std::atomic<int>> count, int delayMs = 0) : m_count(std::move(count)), m_delayMs(delayMs) {}
-    PixelBufferAttributes sourcePixelBufferAttributes() override { return m_inner->sourcePixelBufferAttributes(); }
-    PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() override {
-        return m_inner->requiredPixelBufferAttributesForRenderContext();
-    }
-    void renderContextChanged(const RenderContextPtr& c) override { m_inner->renderContextChanged(c); }
-    void startVideoCompositionRequest(const CompositionRequestPtr& r) override {
-        ++*m_count;
-        if (m_delayMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
-        m_inner->startVideoCompositionRequest(r);
-    }
-
-private:
-    CustomVideoCompositorPtr m_inner { makeDefaultVideoCompositor() };
-    std::shared_ptr<std::atomic<int>> m_count;
-    int m_delayMs;
-};
-
-VideoCompositionPtr countedComposition(const AssetPtr& asset, std::shared_ptr<std::atomic<int>> count, int delayMs = 0) {
-    auto vc = VideoComposition::makeWithPropertiesOfAsset(asset);
-    vc->setCustomVideoCompositorFactory([count, delayMs] { return std::make_shared<CountingCompositor>(count, delayMs); });
-    return vc;
-}
-
 // A headless player: injected clock, null sink, steps driven by the test.
 struct Harness {
     std::shared_ptr<ManualPlayerClock> clock = std::make_shared<ManualPlayerClock>();
@@ -186,7 +158,7 @@ TEST(Player, ABurstOfSeeksCoalescesToTheLatest) {
     auto count = std::make_shared<std::atomic<int>>(0);
     auto asset = URLAsset::make(m.path);
     auto item = PlayerItem::make(asset);
-    item->setVideoComposition(countedComposition(asset, count));
+    item->setVideoComposition(fixtures::countedComposition(asset, count));
     Harness h(item);
     ASSERT_TRUE(h.ready());
     std::vector<std::pair<int, bool>> results;
@@ -206,7 +178,7 @@ TEST(Player, ASeekBackToTheShownTimeComposesAgainWithoutDecoding) {
     auto count = std::make_shared<std::atomic<int>>(0);
     auto asset = URLAsset::make(m.path);
     auto item = PlayerItem::make(asset);
-    item->setVideoComposition(countedComposition(asset, count));
+    item->setVideoComposition(fixtures::countedComposition(asset, count));
     Harness h(item);
     ASSERT_TRUE(h.ready());
     for (double c : { 1.0, 2.0 - 0.0005 }) {
@@ -334,7 +306,7 @@ TEST(Player, ANewCompositionIsShownAtTheSameTime) {
     ASSERT_TRUE(h.ready());
     ASSERT_TRUE(h.seek(1.0));
     auto count = std::make_shared<std::atomic<int>>(0);
-    item->setVideoComposition(countedComposition(asset, count));
+    item->setVideoComposition(fixtures::countedComposition(asset, count));
     dispatch::runMainLoopUntil([&] { return count->load() > 0 && h.player->currentFrameTime() == s(1.0); }, 20);
     EXPECT_GE(count->load(), 1);
     EXPECT_EQ(h.shown(), 30);
@@ -345,7 +317,7 @@ TEST(Player, InvalidateStopsRequestsAndObservers) {
     auto count = std::make_shared<std::atomic<int>>(0);
     auto asset = URLAsset::make(m.path);
     auto item = PlayerItem::make(asset);
-    item->setVideoComposition(countedComposition(asset, count));
+    item->setVideoComposition(fixtures::countedComposition(asset, count));
     Harness h(item);
     ASSERT_TRUE(h.ready());
     int reports = 0, frames = 0;
@@ -372,7 +344,7 @@ TEST(Player, ASlowCompositorDropsLateFramesOnTheSystemClock) {
     auto asset = URLAsset::make(m.path);
     auto item = PlayerItem::make(asset);
     // Four requests at a time at most, each 150 ms: under 27 frames a second.
-    item->setVideoComposition(countedComposition(asset, count, 150));
+    item->setVideoComposition(fixtures::countedComposition(asset, count, 150));
     Player::Options o;
     o.audioOutput = makeNullAudioOutput();
     auto player = Player::make(item, o);
