@@ -7,6 +7,10 @@
 //     shows the screen in a real window instead (needs a display); --out then holds what the
 //     window showed when it quit.
 //
+// The "player" screen builds a small project with ffmpeg's generated sources and shows it paused
+// in the preview player (MONTARO_RENDER_PLAY=1 starts it, so a script's waits play it; a window
+// run always plays).
+//
 // A script has one command a line ('#' starts a comment):
 //   screen NAME            show a named screen (starts the session)
 //   tap X Y | tapid ID     tap a point in points, or the view with a test identifier
@@ -17,20 +21,38 @@
 //   key NAME               return, escape, backspace, left, right, home, end
 //   wait S                 let S seconds of simulated time pass
 //   shot FILE.png          render the window (relative to --out-dir)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "editor/MNTGridView.hpp"
 #include "editor/MNTMenuButton.hpp"
 #include "editor/MNTVideoPlayerControlsView.hpp"
+#include "editor/MNTVideoPlayerView.hpp"
+#include "engine/MNTEngine.hpp"
+#include "foundation/Files.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTTransition.hpp"
+#include "model/MNTTransitionClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 #include "foundation/Dispatch.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
@@ -88,9 +110,136 @@ struct Session {
     std::shared_ptr<Window> window;
     std::unique_ptr<Simulator> sim;
     std::shared_ptr<TransitioningDelegate> keep;
+    std::shared_ptr<void> keepAlive;
 };
 
 using ScreenBuilder = std::function<void(Session&)>;
+
+// ---- The player screen: a generated project (two clips and a dissolve) in the preview player ----
+
+bool runQuietly(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A project in its own data folder, built by the engine for the preview (render mode 0).
+std::shared_ptr<MNTVideoProject> generatedProject() {
+    static std::string home = "/tmp/montaro-render-player-" + std::to_string(getpid());
+    setenv("MONTARO_HOME", home.c_str(), 1);
+    foundation::files::createDirectory(home).ok();
+    std::atexit([] { std::filesystem::remove_all(home); });
+    MNTInstallEngine();
+    auto ratio = std::make_shared<MNTCanvasRatio>();
+    ratio->setRatioUnitsArray({ 16, 9 });
+    auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 390, 219 });
+    if (!project)
+        return nullptr;
+    project->setRenderMode(0);
+    project->setVideoPlayerSize({ 390, 219 });
+    project->setFps(30);
+    MNTVideoProject::VideoClips clips;
+    for (const char* source : { "testsrc2=size=640x360:rate=30:duration=4", "smptehdbars=size=640x360:rate=30:duration=4" }) {
+        auto clip = std::make_shared<MNTVideoClip>();
+        clip->setProjectID(project->projectID());
+        auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *clip);
+        if (!path)
+            return nullptr;
+        foundation::files::createDirectory(foundation::files::parentPath(*path)).ok();
+        if (!runQuietly({ "ffmpeg", "-y", "-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:v", "libx264",
+                          "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", *path }))
+            return nullptr;
+        clip->setAssetURLString(*path);
+        bool done = false;
+        bool failed = false;
+        clip->prepareAssetWithCompletionBlock([&](const std::optional<foundation::Error>& e) {
+            failed = e.has_value();
+            done = true;
+        });
+        if (!foundation::dispatch::runMainLoopUntil([&] { return done; }, 60) || failed)
+            return nullptr;
+        clip->setCropPosition({ 0, 0 });
+        clip->setCropSize({ 390, 219 });
+        clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 0, 1 });
+        clips.push_back(clip);
+    }
+    project->setVideoClips(clips);
+    auto kind = std::make_shared<MNTTransition>();
+    kind->setName("Dissolve");
+    auto transition = std::make_shared<MNTTransitionClip>();
+    transition->setTransition(kind);
+    transition->setDuration(foundation::Time::make(1, 1));
+    project->setTransitionClips({ { "0", transition } });
+    bool built = false;
+    bool failed = false;
+    MNTVideoProject::engine().createClipsComposition(project, [&](const std::optional<foundation::Error>& e) {
+        failed = e.has_value();
+        built = true;
+    });
+    if (!foundation::dispatch::runMainLoopUntil([&] { return built; }, 60) || failed)
+        return nullptr;
+    return project;
+}
+
+struct PlayerScreen : MNTVideoPlayerViewDelegate {
+    std::shared_ptr<MNTVideoPlayerView> player;
+    std::shared_ptr<MNTVideoPlayerControlsView> controls;
+    std::shared_ptr<MNTVideoProject> project;
+    void videoPlayerChangedStatusPlaying(bool playing) override { controls->videoPlayButton()->setSelected(playing); }
+    void videoPlayerPlayingAtTime(MNTVideoPlayerView&, const foundation::Time& t) override {
+        int sec = int(t.seconds());
+        controls->currentVideoTimeLabel()->setText(std::to_string(sec / 60) + ":" + (sec % 60 < 10 ? "0" : "") + std::to_string(sec % 60));
+        controls->videoTimeSlider()->setValue(float(t.seconds()));
+    }
+    void videoPlayerReachedEnd(MNTVideoPlayerView& view) override {
+        view.rewindWithCompletionBlock([&view] { view.play(); });
+    }
+};
+
+void showPlayer(Session& s) {
+    auto root = std::make_shared<ViewController>();
+    root->view()->setBackgroundColor(Color::black());
+    s.window->setRootViewController(root);
+    auto screen = std::make_shared<PlayerScreen>();
+    s.keepAlive = screen;
+    screen->project = generatedProject();
+    if (!screen->project) {
+        std::fprintf(stderr, "montaro-render: the generated project could not be built (is ffmpeg installed?)\n");
+        return;
+    }
+    auto& p = *screen->project;
+    screen->player = MNTVideoPlayerView::initWithAsset(p.composition(), p.videoComposition(), p.audioMix(), p.duration());
+    screen->player->setFrame(Rect::make(0, 120, 390, 219));
+    screen->player->setDelegate(screen);
+    root->view()->addSubview(screen->player);
+    screen->controls = MNTVideoPlayerControlsView::init();
+    screen->controls->setFrame(Rect::make(0, 350, 390, 40));
+    int total = int(std::lround(p.duration().seconds()));
+    screen->controls->totalVideoTimeLabel()->setText("0:0" + std::to_string(total));
+    screen->controls->videoTimeSlider()->setMaximumValue(float(p.duration().seconds()));
+    root->view()->addSubview(screen->controls);
+    // Shown in the middle of the dissolve; a window run plays on from there.
+    foundation::dispatch::runMainLoopUntil([&] { return screen->player->hasTimeObserver(); }, 30);
+    bool done = false;
+    screen->player->setCurrentTime(foundation::Time::makeWithSeconds(3.5, 600), [&](bool) { done = true; });
+    foundation::dispatch::runMainLoopUntil([&] { return done; }, 30);
+    s.sim->advance(0.05);
+    if (!Application::shared().isHeadless() || std::getenv("MONTARO_RENDER_PLAY"))
+        screen->player->play();
+}
 
 std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
     return {
@@ -175,6 +324,7 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               ProgressOverlay::showWithStatus("Downloading\n42%");
               s.sim->advance(0.2);
           } } },
+        { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
         { "editor-widgets", { "the alignment grid, menu buttons and player controls", [](Session& s) {
               auto root = std::make_shared<ViewController>();
               auto v = root->view();
