@@ -148,6 +148,12 @@ std::vector<std::shared_ptr<MNTClip>> MNTVideoProject::videoAndTransitionClips()
     return m_videoAndTransitionClips;
 }
 
+void MNTVideoProject::setVideoAndTransitionClips(std::vector<std::shared_ptr<MNTClip>> clips) {
+    std::unique_lock lock(m_lock);
+    m_videoAndTransitionClips = std::move(clips);
+    m_hasInterleaved = true;
+}
+
 bool MNTVideoProject::hasVideoAndTransitionClips() const {
     std::shared_lock lock(m_lock);
     return m_hasInterleaved;

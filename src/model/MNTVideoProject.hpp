@@ -152,6 +152,8 @@ public:
     Transitions transitionClips() const;
     void setTransitionClips(Transitions transitions);
     std::vector<std::shared_ptr<MNTClip>> videoAndTransitionClips() const;
+    // Replaces the interleaved list as it stands (the clip strip's new order after a drag).
+    void setVideoAndTransitionClips(std::vector<std::shared_ptr<MNTClip>> clips);
     bool hasVideoAndTransitionClips() const;
     // Every overlaid clip in the order sound effects, music, voice-overs, video effects, texts, images.
     std::vector<std::shared_ptr<MNTClip>> overlaidClips() const;
