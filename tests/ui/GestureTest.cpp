@@ -172,3 +172,21 @@ TEST_F(Box, RecognizedTapCancelsTheViewsTouches) {
     sim->tap({ 100, 150 });
     EXPECT_EQ(t->ended, 1);
 }
+
+TEST_F(Box, AViewRemovedByAnActionAtTouchUpLeavesTheWindowSound) {
+    // The pan's end rebuilds the box's content while the ending touch is being delivered.
+    auto child = View::make(Rect::make(0, 0, 100, 100));
+    box->addSubview(child);
+    int ends = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended) {
+            ++ends;
+            child->removeFromSuperview();
+        }
+    });
+    box->addGestureRecognizer(pan);
+    sim->drag({ 100, 150 }, { 200, 150 });
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(child->superview());
+    sim->tap({ 100, 150 });
+}

@@ -98,8 +98,9 @@ void Window::setFirstResponder(View* view) {
 }
 
 void Window::viewWillLeave(View* view) {
+    // A touch being ended has already been moved out of its entry.
     for (auto& [id, t] : m_touches)
-        if (t.touch->view && t.touch->view->isDescendantOf(view))
+        if (t.touch && t.touch->view && t.touch->view->isDescendantOf(view))
             t.touch->deliveredToView = false;
 }
 
