@@ -162,10 +162,12 @@ TEST_F(Timeline, LengthMarkersStandAtTenAndSixtySeconds) {
         auto* sixty = t->instagramMarkerLineView();
         EXPECT_EQ(ten->superview() != nullptr, c.ten) << c.length;
         EXPECT_EQ(sixty->superview() != nullptr, c.sixty) << c.length;
-        if (c.ten)
+        if (c.ten) {
             EXPECT_DOUBLE_EQ(ten->center().x, 10 * 50 + 190);
-        if (c.sixty)
+        }
+        if (c.sixty) {
             EXPECT_DOUBLE_EQ(sixty->center().x, 60 * 50 + 190);
+        }
         EXPECT_EQ(ten->frame().size, (ui::Size { 18, 71 }));
     }
 }
