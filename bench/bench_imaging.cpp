@@ -58,7 +58,7 @@ av::PixelBufferPtr pattern(int seed) {
 ImagePtr frameRecipe(const av::PixelBufferPtr& a, const av::PixelBufferPtr& b, const av::PixelBufferPtr& overlay) {
     auto& h = MNTImageFiltersHandler::sharedManager();
     const Size R { kW, kH }, V { 960, 540 };
-    ImagePtr black = CIImageExtensions::imageWithSize(R, imaging::Color::black());
+    ImagePtr black = CIImageExtensions::imageWithSize(R, foundation::Color::black());
     // Clip A: 5 degrees, 110 % of the canvas, centred.
     ImagePtr m = CIImageExtensions::renderImageForFinalResolutionAtPosition(
         imaging::Image::withPixelBuffer(a), R, V, AffineTransform::identity(), Point { -48, -27 }, Size { 1056, 594 }, 5, 1, 1, 1);

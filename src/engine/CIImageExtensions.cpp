@@ -66,7 +66,7 @@ ImagePtr CIImageExtensions::imageWithCVPixelBuffer(const av::PixelBufferPtr& buf
     return image->transformed(AffineTransform::makeScale(resolution.width / e.width(), resolution.height / e.height()));
 }
 
-ImagePtr CIImageExtensions::imageWithSize(const Size& size, const imaging::Color& color) {
+ImagePtr CIImageExtensions::imageWithSize(const Size& size, const foundation::Color& color) {
     if (!(size.width > 0) || !(size.height > 0))
         return Image::empty();
     return Image::withColor(color)->cropped(Rect::make(0, 0, size.width, size.height));

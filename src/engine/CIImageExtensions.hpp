@@ -4,14 +4,14 @@
 // resolution); images live in a y-up plane.
 #include "av/PixelBuffer.hpp"
 #include "foundation/Geometry.hpp"
-#include "imaging/Color.hpp"
+#include "foundation/Color.hpp"
 #include "imaging/Image.hpp"
 
 struct CIImageExtensions {
     // The buffer as an image scaled in x and y so that its extent is exactly resolution.
     static imaging::ImagePtr imageWithCVPixelBuffer(const av::PixelBufferPtr& buffer, const foundation::Size& resolution);
     // A solid image of the colour, extent (0, 0, width, height).
-    static imaging::ImagePtr imageWithSize(const foundation::Size& size, const imaging::Color& color);
+    static imaging::ImagePtr imageWithSize(const foundation::Size& size, const foundation::Color& color);
 
     // Oriented by transform, rotated by rotationAngle degrees clockwise, flipped by negative sx or
     // sy, scaled to size (of the rotated bounding box) and placed with its lower-left at position.

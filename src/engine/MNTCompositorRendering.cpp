@@ -23,10 +23,6 @@ const imaging::ContextPtr& sharedRenderContext() {
     return context;
 }
 
-imaging::Color toImagingColor(const foundation::Color& c) {
-    return { c.r, c.g, c.b, c.a };
-}
-
 av::LayerInstructionPtr layerInstructionByTrackID(int32_t trackID, const av::InstructionPtr& instruction) {
     if (!instruction)
         return nullptr;
@@ -47,7 +43,7 @@ ImagePtr BackgroundCanvasCache::colorCanvas(const std::string& clipID, const std
     std::lock_guard lock(m_mutex);
     auto& entry = m_entries[clipID];
     if (!entry.image || entry.color != color || entry.size != size) {
-        imaging::Color c = color ? toImagingColor(*color) : imaging::Color::black();
+        foundation::Color c = color.value_or(foundation::Color::black());
         entry = { color, size, CIImageExtensions::imageWithSize(size, c) };
     }
     return entry.image;

@@ -27,8 +27,6 @@ av::PixelBufferAttributes workingFormatAttributes();
 // The context every compositor renders with (all cores, tiled), shared by the process.
 const imaging::ContextPtr& sharedRenderContext();
 
-imaging::Color toImagingColor(const foundation::Color& c);
-
 // The first layer instruction of the instruction for the track, or null.
 av::LayerInstructionPtr layerInstructionByTrackID(int32_t trackID, const av::InstructionPtr& instruction);
 // The start transform at t of the track's layer instruction; the identity without one.

@@ -9,7 +9,7 @@
 using foundation::Point;
 using foundation::Rect;
 using foundation::Size;
-using imaging::Color;
+using foundation::Color;
 using imaging::ImagePtr;
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/Geometry.hpp"
-#include "imaging/Color.hpp"
+#include "foundation/Color.hpp"
 #include "imaging/Image.hpp"
 
 class MNTImageFiltersHandler {
@@ -48,8 +48,8 @@ public:
     imaging::ImagePtr bloomImage(const imaging::ImagePtr& image, double radius, double intensity) const;
     imaging::ImagePtr applyVignetteToImage(const imaging::ImagePtr& image, double radius, double intensity) const;
     imaging::ImagePtr gradientBlendImage(const imaging::ImagePtr& image, const foundation::Point& gradientStartPoint,
-                                         const foundation::Point& gradientEndPoint, const imaging::Color& startColor,
-                                         const imaging::Color& endColor, double intensity) const;
+                                         const foundation::Point& gradientEndPoint, const foundation::Color& startColor,
+                                         const foundation::Color& endColor, double intensity) const;
 
     // Transitions: time 0 shows the source, 1 the target.
     imaging::ImagePtr dissolveTransitionWithImage(const imaging::ImagePtr& image, const imaging::ImagePtr& targetImage,
@@ -63,7 +63,7 @@ public:
     // Extent and colour are not used (the filter's defaults).
     imaging::ImagePtr flashTransitionWithImage(const imaging::ImagePtr& image, const imaging::ImagePtr& targetImage,
                                                const foundation::Point& centerPoint, const foundation::Size& extent,
-                                               const imaging::Color& color, double time) const;
+                                               const foundation::Color& color, double time) const;
     imaging::ImagePtr rippleTransitionWithImage(const imaging::ImagePtr& image, const imaging::ImagePtr& targetImage,
                                                 const foundation::Point& centerPoint, double time) const;
     imaging::ImagePtr pixellateTransitionImage(const imaging::ImagePtr& image, const imaging::ImagePtr& targetImage,
@@ -74,7 +74,7 @@ public:
                                                   const foundation::Point& centerPoint, double time) const;
     // targetImage may be null: a single picture fading in from the colour.
     imaging::ImagePtr colorFadeTransitionWithImage(const imaging::ImagePtr& image, const imaging::ImagePtr& targetImage,
-                                                   const imaging::Color& color, double time) const;
+                                                   const foundation::Color& color, double time) const;
 
 private:
     MNTImageFiltersHandler() = default;

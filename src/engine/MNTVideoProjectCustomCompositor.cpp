@@ -29,7 +29,7 @@ using foundation::Point;
 using foundation::Rect;
 using foundation::Size;
 using foundation::Time;
-using imaging::Color;
+using foundation::Color;
 using imaging::ImagePtr;
 
 namespace {
@@ -50,7 +50,7 @@ std::optional<imaging::FilterValue> filterValue(const MNTFilterValue& v) {
     if (auto d = std::get_if<double>(&v))
         return *d;
     if (auto c = std::get_if<foundation::Color>(&v))
-        return mntcompositing::toImagingColor(*c);
+        return *c;
     return std::nullopt;
 }
 
@@ -118,7 +118,7 @@ ImagePtr applyOverlay(const MNTOverlayClip& overlayClip, const av::PixelBufferPt
     case 12: {
         const Rect e = F->extent();
         return f.gradientBlendImage(F, Point { e.width() / 2, 0 }, Point { e.width() / 2, e.height() },
-                                    Color::clear(), mntcompositing::toImagingColor(foundation::colorFromHexString("23b6e0").value_or(foundation::Color { 0.137, 0.714, 0.878, 1 })), strength);
+                                    Color::clear(), foundation::colorFromHexString("23b6e0").value_or(Color { 0.137, 0.714, 0.878, 1 }), strength);
     }
     default: return F;
     }

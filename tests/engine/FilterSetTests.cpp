@@ -9,7 +9,7 @@
 using namespace enginetest;
 using foundation::Point;
 using foundation::Size;
-using imaging::Color;
+using foundation::Color;
 using imaging::ImagePtr;
 
 namespace {

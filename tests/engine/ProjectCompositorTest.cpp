@@ -369,7 +369,7 @@ TEST(ProjectCompositor, ImageElementEndsBeforeItsEndTimeAndTextAtIt) {
     text->setStartTime(Time::zero());
     text->setDuration(seconds(1));
     // Centring puts the picture's centre at the position in output pixels, y up.
-    auto picture = imaging::Image::withColor(imaging::Color::white())->cropped(foundation::Rect::make(0, 0, 20, 10));
+    auto picture = imaging::Image::withColor(foundation::Color::white())->cropped(foundation::Rect::make(0, 0, 20, 10));
     auto placed = compositor->centerTransformImage(picture, { 80, 45 }, 0);
     EXPECT_NEAR(placed->extent().midX(), 80, 1e-9);
     EXPECT_NEAR(placed->extent().midY(), 45, 1e-9);

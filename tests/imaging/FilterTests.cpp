@@ -8,7 +8,7 @@
 using namespace imagingtest;
 using foundation::Point;
 using foundation::Rect;
-using imaging::Color;
+using foundation::Color;
 using imaging::Image;
 using imaging::ImagePtr;
 

@@ -64,8 +64,8 @@ TEST(ImagingImage, ChromaIsAveragedOverEachBlock) {
 
 TEST(ImagingImage, RenderRejectsBoundsOfAnotherSize) {
     auto out = av::PixelBuffer::create(av::PixelFormat::RGBA32, 4, 4);
-    EXPECT_FALSE(context()->render(Image::withColor(imaging::Color::white()), *out, Rect::make(0, 0, 5, 4)).ok());
-    EXPECT_FALSE(context()->render(Image::withColor(imaging::Color::white()), *out, Rect::make(0.5, 0, 4, 4)).ok());
+    EXPECT_FALSE(context()->render(Image::withColor(foundation::Color::white()), *out, Rect::make(0, 0, 5, 4)).ok());
+    EXPECT_FALSE(context()->render(Image::withColor(foundation::Color::white()), *out, Rect::make(0.5, 0, 4, 4)).ok());
 }
 
 TEST(ImagingImage, RGBAOutputIsClampedPremultipliedBytes) {

@@ -12,6 +12,8 @@
 
 namespace imaging {
 
+using foundation::Color;
+
 using foundation::Point;
 using foundation::Rect;
 using namespace detail;
@@ -133,8 +135,8 @@ public:
 
 protected:
     void setColor(const Color& c, double opacity = 1) {
-        float a = float(std::clamp(c.alpha, 0.0, 1.0));
-        m_color = { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
+        float a = float(std::clamp(c.a, 0.0, 1.0));
+        m_color = { float(c.r) * a, float(c.g) * a, float(c.b) * a, a };
         m_opacity = float(std::clamp(opacity, 0.0, 1.0));
     }
     ImagePtr m_source, m_target;

@@ -9,6 +9,8 @@
 
 namespace imaging {
 
+using foundation::Color;
+
 using foundation::Rect;
 using namespace detail;
 
@@ -400,7 +402,7 @@ ImagePtr colorPosterize(const ImagePtr& image, double levels) {
 // Monochrome: the Rec. 709 luma times the colour, mixed with the original by the intensity.
 ImagePtr colorMonochrome(const ImagePtr& image, const Color& color, double intensity) {
     const float w[3] = { kLumaR, kLumaG, kLumaB };
-    const float tint[3] = { float(color.red), float(color.green), float(color.blue) };
+    const float tint[3] = { float(color.r), float(color.g), float(color.b) };
     float k = float(intensity);
     float m[3][3];
     for (int i = 0; i < 3; ++i)

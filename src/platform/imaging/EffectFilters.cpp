@@ -9,6 +9,8 @@
 
 namespace imaging {
 
+using foundation::Color;
+
 using foundation::Point;
 using foundation::Rect;
 using namespace detail;
@@ -346,8 +348,8 @@ public:
         m_ux = len2 > 0 ? dx / len2 : 0;
         m_uy = len2 > 0 ? dy / len2 : 0;
         auto pm = [](const Color& c) {
-            float a = float(std::clamp(c.alpha, 0.0, 1.0));
-            return std::array<float, 4> { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
+            float a = float(std::clamp(c.a, 0.0, 1.0));
+            return std::array<float, 4> { float(c.r) * a, float(c.g) * a, float(c.b) * a, a };
         };
         m_c0 = pm(c0);
         m_c1 = pm(c1);

@@ -6,6 +6,8 @@
 
 namespace imaging {
 
+using foundation::Color;
+
 using foundation::AffineTransform;
 using foundation::Point;
 using foundation::Rect;

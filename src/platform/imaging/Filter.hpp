@@ -17,7 +17,7 @@ namespace imaging {
 
 // An input value: a number, a vector (points, rectangles as (x, y, width, height)), a colour,
 // a transform or an image.
-using FilterValue = std::variant<double, Vector4, Color, foundation::AffineTransform, ImagePtr>;
+using FilterValue = std::variant<double, Vector4, foundation::Color, foundation::AffineTransform, ImagePtr>;
 
 inline constexpr const char* kInputImageKey = "inputImage";
 inline constexpr const char* kInputBackgroundImageKey = "inputBackgroundImage";
@@ -64,7 +64,7 @@ public:
 private:
     double number(const std::string& key, double fallback) const;
     Vector4 vector(const std::string& key, const Vector4& fallback) const;
-    Color color(const std::string& key, const Color& fallback) const;
+    foundation::Color color(const std::string& key, const foundation::Color& fallback) const;
     ImagePtr image(const std::string& key) const;
 
     std::string m_name;

@@ -4,7 +4,7 @@
 // Filter.hpp for the names and the defaults). Colour operations work on premultiplied pixels;
 // where a formula is defined on straight colour, it is applied to the unpremultiplied colour.
 #include "foundation/Geometry.hpp"
-#include "imaging/Color.hpp"
+#include "foundation/Color.hpp"
 #include "imaging/Image.hpp"
 
 namespace imaging {
@@ -36,15 +36,15 @@ ImagePtr vibrance(const ImagePtr& image, double amount);
 ImagePtr colorInvert(const ImagePtr& image);
 ImagePtr sepiaTone(const ImagePtr& image, double intensity);
 ImagePtr colorPosterize(const ImagePtr& image, double levels);
-ImagePtr colorMonochrome(const ImagePtr& image, const Color& color, double intensity);
+ImagePtr colorMonochrome(const ImagePtr& image, const foundation::Color& color, double intensity);
 ImagePtr vignette(const ImagePtr& image, double radius, double intensity);
 
 enum class PhotoEffect { Chrome = 1, Fade, Instant, Mono, Noir, Process, Tonal, Transfer };
 ImagePtr photoEffect(const ImagePtr& image, PhotoEffect effect);
 
 // Generators (infinite extent).
-ImagePtr linearGradient(const foundation::Point& point0, const foundation::Point& point1, const Color& color0,
-                        const Color& color1);
+ImagePtr linearGradient(const foundation::Point& point0, const foundation::Point& point1, const foundation::Color& color0,
+                        const foundation::Color& color1);
 
 // Geometry.
 ImagePtr affineTransform(const ImagePtr& image, const foundation::AffineTransform& transform);
@@ -63,7 +63,7 @@ ImagePtr dissolveTransition(const ImagePtr& source, const ImagePtr& target, doub
 
 struct SwipeParameters {
     foundation::Rect extent { foundation::Rect::make(0, 0, 300, 300) };
-    Color color { Color::white() };
+    foundation::Color color { foundation::Color::white() };
     double time { 0 };
     double angle { 0 };
     double width { 300 };
@@ -82,7 +82,7 @@ ImagePtr barsSwipeTransition(const ImagePtr& source, const ImagePtr& target, con
 struct FlashParameters {
     foundation::Point center { 150, 150 };
     foundation::Rect extent { foundation::Rect::make(0, 0, 300, 300) };
-    Color color { 1, 0.8, 0.6, 1 };
+    foundation::Color color { 1, 0.8, 0.6, 1 };
     double time { 0 };
     double maxStriationRadius { 2.58 };
     double striationStrength { 0.5 };

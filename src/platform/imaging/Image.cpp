@@ -10,6 +10,8 @@
 
 namespace imaging {
 
+using foundation::Color;
+
 using foundation::AffineTransform;
 using foundation::Rect;
 using namespace detail;
@@ -127,8 +129,8 @@ private:
 class ColorImage final : public Image {
 public:
     explicit ColorImage(const Color& c) : Image(Rect::infinite()) {
-        float a = static_cast<float>(std::clamp(c.alpha, 0.0, 1.0));
-        m_value = { float(c.red) * a, float(c.green) * a, float(c.blue) * a, a };
+        float a = static_cast<float>(std::clamp(c.a, 0.0, 1.0));
+        m_value = { float(c.r) * a, float(c.g) * a, float(c.b) * a, a };
     }
     const char* kind() const override { return "color"; }
     bool isCheap() const override { return true; }

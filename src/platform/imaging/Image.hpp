@@ -14,7 +14,7 @@
 
 #include "av/PixelBuffer.hpp"
 #include "foundation/Geometry.hpp"
-#include "imaging/Color.hpp"
+#include "foundation/Color.hpp"
 
 namespace imaging {
 
@@ -66,7 +66,7 @@ public:
     // Extent (x, y, width, height) of the pixels.
     static ImagePtr withPixels(FloatPixels pixels);
     // An infinite image of one colour.
-    static ImagePtr withColor(const Color& color);
+    static ImagePtr withColor(const foundation::Color& color);
     // The empty image: empty extent, transparent everywhere.
     static ImagePtr empty();
 
