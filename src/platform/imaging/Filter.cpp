@@ -17,75 +17,232 @@ namespace {
 using Defaults = std::map<std::string, FilterValue>;
 
 Vector4 vec(double x, double y, double z = 0, double w = 0) { return { x, y, z, w }; }
+Rect rectOf(const Vector4& v) { return Rect::make(v.x, v.y, v.z, v.w); }
+Point pointOf(const Vector4& v) { return { v.x, v.y }; }
 
-const std::map<std::string, Defaults>& table() {
-    static const std::map<std::string, Defaults> t = {
-        { "CISourceOverCompositing", {} },
+// A filter's inputs as its maker reads them: a value set with the wrong type reads as the default.
+class Inputs {
+public:
+    Inputs(const Defaults& values, const Defaults& defaults) : m_values(values), m_defaults(defaults) {}
+
+    double number(const std::string& key) const { return get<double>(key).value_or(0); }
+    Vector4 vector(const std::string& key) const { return get<Vector4>(key).value_or(Vector4 {}); }
+    Point point(const std::string& key) const { return pointOf(vector(key)); }
+    Rect rect(const std::string& key) const { return rectOf(vector(key)); }
+    Color color(const std::string& key) const { return get<Color>(key).value_or(Color {}); }
+    AffineTransform transform(const std::string& key) const { return get<AffineTransform>(key).value_or(AffineTransform {}); }
+    ImagePtr image(const std::string& key) const { return get<ImagePtr>(key).value_or(nullptr); }
+    ImagePtr input() const { return image(kInputImageKey); }
+    ImagePtr background() const { return image(kInputBackgroundImageKey); }
+    ImagePtr target() const { return image(kInputTargetImageKey); }
+    double time() const { return number(kInputTimeKey); }
+
+private:
+    template <typename T>
+    std::optional<T> get(const std::string& key) const {
+        if (auto found = find<T>(m_values, key))
+            return found;
+        return find<T>(m_defaults, key);
+    }
+    template <typename T>
+    static std::optional<T> find(const Defaults& map, const std::string& key) {
+        auto it = map.find(key);
+        if (it == map.end())
+            return std::nullopt;
+        if (auto* v = std::get_if<T>(&it->second))
+            return *v;
+        return std::nullopt;
+    }
+
+    const Defaults& m_values;
+    const Defaults& m_defaults;
+};
+
+using Maker = ImagePtr (*)(const Inputs&);
+
+struct FilterEntry {
+    Defaults defaults;
+    Maker make;
+    // Most filters give no image without an input image; a generator needs none.
+    bool needsInputImage { true };
+};
+
+// A two-image blend: none without the background.
+template <ImagePtr (*blend)(const ImagePtr&, const ImagePtr&)>
+ImagePtr blendMaker(const Inputs& in) {
+    ImagePtr background = in.background();
+    return background ? blend(in.input(), background) : nullptr;
+}
+
+template <PhotoEffect effect>
+ImagePtr photoEffectMaker(const Inputs& in) {
+    return photoEffect(in.input(), effect);
+}
+
+ImagePtr swipeMaker(const Inputs& in) {
+    SwipeParameters p;
+    p.extent = in.rect(kInputExtentKey);
+    p.color = in.color(kInputColorKey);
+    p.time = in.time();
+    p.angle = in.number(kInputAngleKey);
+    p.width = in.number(kInputWidthKey);
+    p.opacity = in.number("inputOpacity");
+    return swipeTransition(in.input(), in.target(), p);
+}
+
+ImagePtr barsSwipeMaker(const Inputs& in) {
+    BarsSwipeParameters p;
+    p.angle = in.number(kInputAngleKey);
+    p.width = in.number(kInputWidthKey);
+    p.barOffset = in.number("inputBarOffset");
+    p.time = in.time();
+    return barsSwipeTransition(in.input(), in.target(), p);
+}
+
+ImagePtr flashMaker(const Inputs& in) {
+    FlashParameters p;
+    p.center = in.point(kInputCenterKey);
+    p.extent = in.rect(kInputExtentKey);
+    p.color = in.color(kInputColorKey);
+    p.time = in.time();
+    p.maxStriationRadius = in.number("inputMaxStriationRadius");
+    p.striationStrength = in.number("inputStriationStrength");
+    p.striationContrast = in.number("inputStriationContrast");
+    p.fadeThreshold = in.number("inputFadeThreshold");
+    return flashTransition(in.input(), in.target(), p);
+}
+
+ImagePtr rippleMaker(const Inputs& in) {
+    RippleParameters p;
+    p.center = in.point(kInputCenterKey);
+    p.extent = in.rect(kInputExtentKey);
+    p.shadingImage = in.image("inputShadingImage");
+    p.time = in.time();
+    p.width = in.number(kInputWidthKey);
+    p.scale = in.number(kInputScaleKey);
+    return rippleTransition(in.input(), in.target(), p);
+}
+
+// A transition: none without the target image.
+template <Maker make>
+ImagePtr transitionMaker(const Inputs& in) {
+    return in.target() ? make(in) : nullptr;
+}
+
+ImagePtr dissolveMaker(const Inputs& in) { return dissolveTransition(in.input(), in.target(), in.time()); }
+
+// Every filter the pipeline knows: its name, its inputs' defaults and how its image is made.
+const std::map<std::string, FilterEntry>& table() {
+    static const std::map<std::string, FilterEntry> t = {
+        { "CISourceOverCompositing", { {}, blendMaker<sourceOver> } },
         { "CIColorMatrix",
-          { { "inputRVector", vec(1, 0, 0, 0) },
-            { "inputGVector", vec(0, 1, 0, 0) },
-            { "inputBVector", vec(0, 0, 1, 0) },
-            { "inputAVector", vec(0, 0, 0, 1) },
-            { "inputBiasVector", vec(0, 0, 0, 0) } } },
-        { "CIColorControls", { { kInputSaturationKey, 1.0 }, { kInputBrightnessKey, 0.0 }, { kInputContrastKey, 1.0 } } },
-        { "CIExposureAdjust", { { kInputEVKey, 0.0 } } },
-        { "CIVibrance", { { kInputAmountKey, 0.0 } } },
-        { "CIScreenBlendMode", {} },
-        { "CIMultiplyBlendMode", {} },
-        { "CIOverlayBlendMode", {} },
-        { "CILightenBlendMode", {} },
-        { "CIExclusionBlendMode", {} },
-        { "CIBlendWithMask", {} },
-        { "CIDisplacementDistortion", { { kInputScaleKey, 50.0 } } },
-        { "CIBoxBlur", { { kInputRadiusKey, 10.0 } } },
-        { "CIBloom", { { kInputRadiusKey, 10.0 }, { kInputIntensityKey, 0.5 } } },
-        { "CIVignette", { { kInputRadiusKey, 1.0 }, { kInputIntensityKey, 0.0 } } },
+          { { { "inputRVector", vec(1, 0, 0, 0) },
+              { "inputGVector", vec(0, 1, 0, 0) },
+              { "inputBVector", vec(0, 0, 1, 0) },
+              { "inputAVector", vec(0, 0, 0, 1) },
+              { "inputBiasVector", vec(0, 0, 0, 0) } },
+            [](const Inputs& in) {
+                return colorMatrix(in.input(), in.vector("inputRVector"), in.vector("inputGVector"), in.vector("inputBVector"),
+                                   in.vector("inputAVector"), in.vector("inputBiasVector"));
+            } } },
+        { "CIColorControls",
+          { { { kInputSaturationKey, 1.0 }, { kInputBrightnessKey, 0.0 }, { kInputContrastKey, 1.0 } },
+            [](const Inputs& in) {
+                return colorControls(in.input(), in.number(kInputSaturationKey), in.number(kInputBrightnessKey), in.number(kInputContrastKey));
+            } } },
+        { "CIExposureAdjust", { { { kInputEVKey, 0.0 } }, [](const Inputs& in) { return exposureAdjust(in.input(), in.number(kInputEVKey)); } } },
+        { "CIVibrance", { { { kInputAmountKey, 0.0 } }, [](const Inputs& in) { return vibrance(in.input(), in.number(kInputAmountKey)); } } },
+        { "CIScreenBlendMode", { {}, blendMaker<screenBlend> } },
+        { "CIMultiplyBlendMode", { {}, blendMaker<multiplyBlend> } },
+        { "CIOverlayBlendMode", { {}, blendMaker<overlayBlend> } },
+        { "CILightenBlendMode", { {}, blendMaker<lightenBlend> } },
+        { "CIExclusionBlendMode", { {}, blendMaker<exclusionBlend> } },
+        { "CIBlendWithMask",
+          { {},
+            [](const Inputs& in) {
+                ImagePtr background = in.background(), mask = in.image(kInputMaskImageKey);
+                return background && mask ? blendWithMask(in.input(), background, mask) : nullptr;
+            } } },
+        { "CIDisplacementDistortion",
+          { { { kInputScaleKey, 50.0 } },
+            [](const Inputs& in) {
+                // Without a displacement image the input passes through.
+                ImagePtr displacement = in.image("inputDisplacementImage");
+                return displacement ? displacementDistortion(in.input(), displacement, in.number(kInputScaleKey)) : in.input();
+            } } },
+        { "CIBoxBlur", { { { kInputRadiusKey, 10.0 } }, [](const Inputs& in) { return boxBlur(in.input(), in.number(kInputRadiusKey)); } } },
+        { "CIBloom",
+          { { { kInputRadiusKey, 10.0 }, { kInputIntensityKey, 0.5 } },
+            [](const Inputs& in) { return bloom(in.input(), in.number(kInputRadiusKey), in.number(kInputIntensityKey)); } } },
+        { "CIVignette",
+          { { { kInputRadiusKey, 1.0 }, { kInputIntensityKey, 0.0 } },
+            [](const Inputs& in) { return vignette(in.input(), in.number(kInputRadiusKey), in.number(kInputIntensityKey)); } } },
         { "CILinearGradient",
-          { { "inputPoint0", vec(0, 0) }, { "inputPoint1", vec(200, 200) }, { "inputColor0", Color::white() }, { "inputColor1", Color::black() } } },
-        { "CIPixellate", { { kInputCenterKey, vec(150, 150) }, { kInputScaleKey, 8.0 } } },
-        { "CIZoomBlur", { { kInputCenterKey, vec(150, 150) }, { kInputAmountKey, 20.0 } } },
-        { "CIColorInvert", {} },
-        { "CISepiaTone", { { kInputIntensityKey, 1.0 } } },
-        { "CIColorPosterize", { { "inputLevels", 6.0 } } },
-        { "CIColorMonochrome", { { kInputColorKey, Color { 0.6, 0.45, 0.3, 1 } }, { kInputIntensityKey, 1.0 } } },
-        { "CIAffineTransform", { { kInputTransformKey, AffineTransform::identity() } } },
-        { "CILanczosScaleTransform", { { kInputScaleKey, 1.0 }, { kInputAspectRatioKey, 1.0 } } },
-        { "CICrop", { { "inputRectangle", vec(0, 0, 300, 300) } } },
-        { "CIDissolveTransition", { { kInputTimeKey, 0.0 } } },
+          { { { "inputPoint0", vec(0, 0) }, { "inputPoint1", vec(200, 200) }, { "inputColor0", Color::white() }, { "inputColor1", Color::black() } },
+            [](const Inputs& in) { return linearGradient(in.point("inputPoint0"), in.point("inputPoint1"), in.color("inputColor0"), in.color("inputColor1")); },
+            false } },
+        { "CIPixellate",
+          { { { kInputCenterKey, vec(150, 150) }, { kInputScaleKey, 8.0 } },
+            [](const Inputs& in) { return pixellate(in.input(), in.point(kInputCenterKey), in.number(kInputScaleKey)); } } },
+        { "CIZoomBlur",
+          { { { kInputCenterKey, vec(150, 150) }, { kInputAmountKey, 20.0 } },
+            [](const Inputs& in) { return zoomBlur(in.input(), in.point(kInputCenterKey), in.number(kInputAmountKey)); } } },
+        { "CIColorInvert", { {}, [](const Inputs& in) { return colorInvert(in.input()); } } },
+        { "CISepiaTone", { { { kInputIntensityKey, 1.0 } }, [](const Inputs& in) { return sepiaTone(in.input(), in.number(kInputIntensityKey)); } } },
+        { "CIColorPosterize", { { { "inputLevels", 6.0 } }, [](const Inputs& in) { return colorPosterize(in.input(), in.number("inputLevels")); } } },
+        { "CIColorMonochrome",
+          { { { kInputColorKey, Color { 0.6, 0.45, 0.3, 1 } }, { kInputIntensityKey, 1.0 } },
+            [](const Inputs& in) { return colorMonochrome(in.input(), in.color(kInputColorKey), in.number(kInputIntensityKey)); } } },
+        { "CIAffineTransform",
+          { { { kInputTransformKey, AffineTransform::identity() } },
+            [](const Inputs& in) { return affineTransform(in.input(), in.transform(kInputTransformKey)); } } },
+        { "CILanczosScaleTransform",
+          { { { kInputScaleKey, 1.0 }, { kInputAspectRatioKey, 1.0 } },
+            [](const Inputs& in) { return lanczosScale(in.input(), in.number(kInputScaleKey), in.number(kInputAspectRatioKey)); } } },
+        { "CICrop", { { { "inputRectangle", vec(0, 0, 300, 300) } }, [](const Inputs& in) { return crop(in.input(), in.rect("inputRectangle")); } } },
+        { "CIDissolveTransition", { { { kInputTimeKey, 0.0 } }, transitionMaker<dissolveMaker> } },
         { "CISwipeTransition",
-          { { kInputExtentKey, vec(0, 0, 300, 300) },
-            { kInputColorKey, Color::white() },
-            { kInputTimeKey, 0.0 },
-            { kInputAngleKey, 0.0 },
-            { kInputWidthKey, 300.0 },
-            { "inputOpacity", 0.0 } } },
+          { { { kInputExtentKey, vec(0, 0, 300, 300) },
+              { kInputColorKey, Color::white() },
+              { kInputTimeKey, 0.0 },
+              { kInputAngleKey, 0.0 },
+              { kInputWidthKey, 300.0 },
+              { "inputOpacity", 0.0 } },
+            transitionMaker<swipeMaker> } },
         { "CIBarsSwipeTransition",
-          { { kInputAngleKey, 3.14 }, { kInputWidthKey, 30.0 }, { "inputBarOffset", 10.0 }, { kInputTimeKey, 0.0 } } },
+          { { { kInputAngleKey, 3.14 }, { kInputWidthKey, 30.0 }, { "inputBarOffset", 10.0 }, { kInputTimeKey, 0.0 } }, transitionMaker<barsSwipeMaker> } },
         { "CIFlashTransition",
-          { { kInputCenterKey, vec(150, 150) },
-            { kInputExtentKey, vec(0, 0, 300, 300) },
-            { kInputColorKey, Color { 1, 0.8, 0.6, 1 } },
-            { kInputTimeKey, 0.0 },
-            { "inputMaxStriationRadius", 2.58 },
-            { "inputStriationStrength", 0.5 },
-            { "inputStriationContrast", 1.375 },
-            { "inputFadeThreshold", 0.85 } } },
+          { { { kInputCenterKey, vec(150, 150) },
+              { kInputExtentKey, vec(0, 0, 300, 300) },
+              { kInputColorKey, Color { 1, 0.8, 0.6, 1 } },
+              { kInputTimeKey, 0.0 },
+              { "inputMaxStriationRadius", 2.58 },
+              { "inputStriationStrength", 0.5 },
+              { "inputStriationContrast", 1.375 },
+              { "inputFadeThreshold", 0.85 } },
+            transitionMaker<flashMaker> } },
         { "CIRippleTransition",
-          { { kInputCenterKey, vec(150, 150) },
-            { kInputExtentKey, vec(0, 0, 300, 300) },
-            { kInputTimeKey, 0.0 },
-            { kInputWidthKey, 100.0 },
-            { kInputScaleKey, 50.0 } } },
-        { "CIPhotoEffectChrome", {} },
-        { "CIPhotoEffectFade", {} },
-        { "CIPhotoEffectInstant", {} },
-        { "CIPhotoEffectMono", {} },
-        { "CIPhotoEffectNoir", {} },
-        { "CIPhotoEffectProcess", {} },
-        { "CIPhotoEffectTonal", {} },
-        { "CIPhotoEffectTransfer", {} },
+          { { { kInputCenterKey, vec(150, 150) },
+              { kInputExtentKey, vec(0, 0, 300, 300) },
+              { kInputTimeKey, 0.0 },
+              { kInputWidthKey, 100.0 },
+              { kInputScaleKey, 50.0 } },
+            transitionMaker<rippleMaker> } },
+        { "CIPhotoEffectChrome", { {}, photoEffectMaker<PhotoEffect::Chrome> } },
+        { "CIPhotoEffectFade", { {}, photoEffectMaker<PhotoEffect::Fade> } },
+        { "CIPhotoEffectInstant", { {}, photoEffectMaker<PhotoEffect::Instant> } },
+        { "CIPhotoEffectMono", { {}, photoEffectMaker<PhotoEffect::Mono> } },
+        { "CIPhotoEffectNoir", { {}, photoEffectMaker<PhotoEffect::Noir> } },
+        { "CIPhotoEffectProcess", { {}, photoEffectMaker<PhotoEffect::Process> } },
+        { "CIPhotoEffectTonal", { {}, photoEffectMaker<PhotoEffect::Tonal> } },
+        { "CIPhotoEffectTransfer", { {}, photoEffectMaker<PhotoEffect::Transfer> } },
     };
     return t;
+}
+
+const FilterEntry* entryNamed(const std::string& name) {
+    auto it = table().find(name);
+    return it == table().end() ? nullptr : &it->second;
 }
 
 void logUnknownOnce(const std::string& name) {
@@ -96,28 +253,25 @@ void logUnknownOnce(const std::string& name) {
         std::fprintf(stderr, "imaging: unknown filter \"%s\", passing the image through\n", name.c_str());
 }
 
-Rect rectOf(const Vector4& v) { return Rect::make(v.x, v.y, v.z, v.w); }
-Point pointOf(const Vector4& v) { return { v.x, v.y }; }
-
 }  // namespace
 
 Filter::Filter(std::string name) : m_name(std::move(name)) {
-    m_known = table().count(m_name) > 0;
+    m_known = entryNamed(m_name) != nullptr;
     setDefaults();
 }
 
-bool Filter::isKnownName(const std::string& name) { return table().count(name) > 0; }
+bool Filter::isKnownName(const std::string& name) { return entryNamed(name) != nullptr; }
 
 std::vector<std::string> Filter::knownNames() {
     std::vector<std::string> names;
-    for (auto& [name, defaults] : table())
+    for (auto& [name, entry] : table())
         names.push_back(name);
     return names;
 }
 
 std::map<std::string, FilterValue> Filter::defaults(const std::string& name) {
-    auto it = table().find(name);
-    return it == table().end() ? Defaults {} : it->second;
+    const FilterEntry* entry = entryNamed(name);
+    return entry ? entry->defaults : Defaults {};
 }
 
 void Filter::setDefaults() {
@@ -139,177 +293,16 @@ std::optional<FilterValue> Filter::value(const std::string& key) const {
     return it->second;
 }
 
-double Filter::number(const std::string& key, double fallback) const {
-    auto it = m_values.find(key);
-    if (it == m_values.end())
-        return fallback;
-    if (auto* d = std::get_if<double>(&it->second))
-        return *d;
-    return fallback;
-}
-
-Vector4 Filter::vector(const std::string& key, const Vector4& fallback) const {
-    auto it = m_values.find(key);
-    if (it == m_values.end())
-        return fallback;
-    if (auto* v = std::get_if<Vector4>(&it->second))
-        return *v;
-    return fallback;
-}
-
-Color Filter::color(const std::string& key, const Color& fallback) const {
-    auto it = m_values.find(key);
-    if (it == m_values.end())
-        return fallback;
-    if (auto* c = std::get_if<Color>(&it->second))
-        return *c;
-    return fallback;
-}
-
-ImagePtr Filter::image(const std::string& key) const {
-    auto it = m_values.find(key);
-    if (it == m_values.end())
-        return nullptr;
-    if (auto* i = std::get_if<ImagePtr>(&it->second))
-        return *i;
-    return nullptr;
-}
-
 ImagePtr Filter::outputImage() const {
-    const std::string& n = m_name;
-    ImagePtr in = image(kInputImageKey);
-    if (!m_known) {
-        logUnknownOnce(n);
-        return in;
+    const FilterEntry* entry = entryNamed(m_name);
+    if (!entry) {
+        logUnknownOnce(m_name);
+        return Inputs(m_values, {}).input();
     }
-    if (n == "CILinearGradient")
-        return linearGradient(pointOf(vector("inputPoint0", {})), pointOf(vector("inputPoint1", { 200, 200 })),
-                              color("inputColor0", Color::white()), color("inputColor1", Color::black()));
-    if (!in)
+    Inputs inputs(m_values, entry->defaults);
+    if (entry->needsInputImage && !inputs.input())
         return nullptr;
-    ImagePtr bg = image(kInputBackgroundImageKey);
-    ImagePtr target = image(kInputTargetImageKey);
-    double time = number(kInputTimeKey, 0);
-
-    if (n == "CISourceOverCompositing")
-        return bg ? sourceOver(in, bg) : nullptr;
-    if (n == "CIScreenBlendMode")
-        return bg ? screenBlend(in, bg) : nullptr;
-    if (n == "CIMultiplyBlendMode")
-        return bg ? multiplyBlend(in, bg) : nullptr;
-    if (n == "CIOverlayBlendMode")
-        return bg ? overlayBlend(in, bg) : nullptr;
-    if (n == "CILightenBlendMode")
-        return bg ? lightenBlend(in, bg) : nullptr;
-    if (n == "CIExclusionBlendMode")
-        return bg ? exclusionBlend(in, bg) : nullptr;
-    if (n == "CIBlendWithMask") {
-        ImagePtr mask = image(kInputMaskImageKey);
-        return bg && mask ? blendWithMask(in, bg, mask) : nullptr;
-    }
-    if (n == "CIColorMatrix")
-        return colorMatrix(in, vector("inputRVector", {}), vector("inputGVector", {}), vector("inputBVector", {}),
-                           vector("inputAVector", {}), vector("inputBiasVector", {}));
-    if (n == "CIColorControls")
-        return colorControls(in, number(kInputSaturationKey, 1), number(kInputBrightnessKey, 0), number(kInputContrastKey, 1));
-    if (n == "CIExposureAdjust")
-        return exposureAdjust(in, number(kInputEVKey, 0));
-    if (n == "CIVibrance")
-        return vibrance(in, number(kInputAmountKey, 0));
-    if (n == "CIDisplacementDistortion") {
-        ImagePtr d = image("inputDisplacementImage");
-        return d ? displacementDistortion(in, d, number(kInputScaleKey, 50)) : in;
-    }
-    if (n == "CIBoxBlur")
-        return boxBlur(in, number(kInputRadiusKey, 10));
-    if (n == "CIBloom")
-        return bloom(in, number(kInputRadiusKey, 10), number(kInputIntensityKey, 0.5));
-    if (n == "CIVignette")
-        return vignette(in, number(kInputRadiusKey, 1), number(kInputIntensityKey, 0));
-    if (n == "CIPixellate")
-        return pixellate(in, pointOf(vector(kInputCenterKey, { 150, 150 })), number(kInputScaleKey, 8));
-    if (n == "CIZoomBlur")
-        return zoomBlur(in, pointOf(vector(kInputCenterKey, { 150, 150 })), number(kInputAmountKey, 20));
-    if (n == "CIColorInvert")
-        return colorInvert(in);
-    if (n == "CISepiaTone")
-        return sepiaTone(in, number(kInputIntensityKey, 1));
-    if (n == "CIColorPosterize")
-        return colorPosterize(in, number("inputLevels", 6));
-    if (n == "CIColorMonochrome")
-        return colorMonochrome(in, color(kInputColorKey, { 0.6, 0.45, 0.3, 1 }), number(kInputIntensityKey, 1));
-    if (n == "CIAffineTransform") {
-        auto it = m_values.find(kInputTransformKey);
-        AffineTransform t;
-        if (it != m_values.end())
-            if (auto* v = std::get_if<AffineTransform>(&it->second))
-                t = *v;
-        return affineTransform(in, t);
-    }
-    if (n == "CILanczosScaleTransform")
-        return lanczosScale(in, number(kInputScaleKey, 1), number(kInputAspectRatioKey, 1));
-    if (n == "CICrop")
-        return crop(in, rectOf(vector("inputRectangle", { 0, 0, 300, 300 })));
-    if (n == "CIDissolveTransition")
-        return target ? dissolveTransition(in, target, time) : nullptr;
-    if (n == "CISwipeTransition") {
-        if (!target)
-            return nullptr;
-        SwipeParameters p;
-        p.extent = rectOf(vector(kInputExtentKey, { 0, 0, 300, 300 }));
-        p.color = color(kInputColorKey, Color::white());
-        p.time = time;
-        p.angle = number(kInputAngleKey, 0);
-        p.width = number(kInputWidthKey, 300);
-        p.opacity = number("inputOpacity", 0);
-        return swipeTransition(in, target, p);
-    }
-    if (n == "CIBarsSwipeTransition") {
-        if (!target)
-            return nullptr;
-        BarsSwipeParameters p;
-        p.angle = number(kInputAngleKey, 3.14);
-        p.width = number(kInputWidthKey, 30);
-        p.barOffset = number("inputBarOffset", 10);
-        p.time = time;
-        return barsSwipeTransition(in, target, p);
-    }
-    if (n == "CIFlashTransition") {
-        if (!target)
-            return nullptr;
-        FlashParameters p;
-        p.center = pointOf(vector(kInputCenterKey, { 150, 150 }));
-        p.extent = rectOf(vector(kInputExtentKey, { 0, 0, 300, 300 }));
-        p.color = color(kInputColorKey, { 1, 0.8, 0.6, 1 });
-        p.time = time;
-        p.maxStriationRadius = number("inputMaxStriationRadius", 2.58);
-        p.striationStrength = number("inputStriationStrength", 0.5);
-        p.striationContrast = number("inputStriationContrast", 1.375);
-        p.fadeThreshold = number("inputFadeThreshold", 0.85);
-        return flashTransition(in, target, p);
-    }
-    if (n == "CIRippleTransition") {
-        if (!target)
-            return nullptr;
-        RippleParameters p;
-        p.center = pointOf(vector(kInputCenterKey, { 150, 150 }));
-        p.extent = rectOf(vector(kInputExtentKey, { 0, 0, 300, 300 }));
-        p.shadingImage = image("inputShadingImage");
-        p.time = time;
-        p.width = number(kInputWidthKey, 100);
-        p.scale = number(kInputScaleKey, 50);
-        return rippleTransition(in, target, p);
-    }
-    static const std::map<std::string, PhotoEffect> effects = {
-        { "CIPhotoEffectChrome", PhotoEffect::Chrome }, { "CIPhotoEffectFade", PhotoEffect::Fade },
-        { "CIPhotoEffectInstant", PhotoEffect::Instant }, { "CIPhotoEffectMono", PhotoEffect::Mono },
-        { "CIPhotoEffectNoir", PhotoEffect::Noir }, { "CIPhotoEffectProcess", PhotoEffect::Process },
-        { "CIPhotoEffectTonal", PhotoEffect::Tonal }, { "CIPhotoEffectTransfer", PhotoEffect::Transfer },
-    };
-    auto e = effects.find(n);
-    if (e != effects.end())
-        return photoEffect(in, e->second);
-    return in;
+    return entry->make(inputs);
 }
 
 }  // namespace imaging

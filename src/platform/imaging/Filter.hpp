@@ -62,11 +62,6 @@ public:
     ImagePtr outputImage() const;
 
 private:
-    double number(const std::string& key, double fallback) const;
-    Vector4 vector(const std::string& key, const Vector4& fallback) const;
-    foundation::Color color(const std::string& key, const foundation::Color& fallback) const;
-    ImagePtr image(const std::string& key) const;
-
     std::string m_name;
     bool m_known { false };
     std::map<std::string, FilterValue> m_values;
