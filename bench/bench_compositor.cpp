@@ -54,7 +54,7 @@ Project referenceProject(const fs::path& data) {
     auto ratio = std::make_shared<MNTCanvasRatio>();
     ratio->setRatioUnitsArray({ 16, 9 });
     p.project = MNTVideoProject::initWithVideoID("bench", ratio);
-    p.project->setRenderMode(1);
+    p.project->setRenderMode(MNTRenderModeExport);
     p.project->setRenderResolution({ 1920, 1080 });
     p.project->setVideoPlayerSize({ 384, 216 });
     p.composition = av::MutableComposition::make();

@@ -80,7 +80,7 @@ std::shared_ptr<MNTVideoProject> referenceProject(const fs::path& data) {
     auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 384, 216 });
     if (!project)
         return nullptr;
-    project->setRenderMode(1);
+    project->setRenderMode(MNTRenderModeExport);
     project->setRenderResolution({ 1920, 1080 });
     project->setVideoPlayerSize({ 384, 216 });
     project->setFps(30);

@@ -6,7 +6,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 
-MNTVideoClipCustomCompositor::MNTVideoClipCustomCompositor() : m_coreImageContext(mntcompositing::sharedRenderContext()) {}
+MNTVideoClipCustomCompositor::MNTVideoClipCustomCompositor() : m_imagingContext(mntcompositing::sharedRenderContext()) {}
 
 av::PixelBufferAttributes MNTVideoClipCustomCompositor::sourcePixelBufferAttributes() {
     return mntcompositing::workingFormatAttributes();
@@ -69,7 +69,7 @@ void MNTVideoClipCustomCompositor::startVideoCompositionRequest(const av::Compos
         request->finishWithError(MNTConstants::createErrorWithText("No final buffer found"));
         return;
     }
-    auto status = m_coreImageContext->render(picture, *output);
+    auto status = m_imagingContext->render(picture, *output);
     if (!status.ok()) {
         request->finishWithError(status.error());
         return;

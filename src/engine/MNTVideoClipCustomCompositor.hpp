@@ -26,7 +26,7 @@ public:
     void setVideoProject(std::shared_ptr<MNTVideoProject> project);
 
 private:
-    imaging::ContextPtr m_coreImageContext;
+    imaging::ContextPtr m_imagingContext;
     mutable std::mutex m_mutex;
     std::shared_ptr<MNTVideoProject> m_videoProject;
     mntcompositing::BackgroundCanvasCache m_backgrounds;

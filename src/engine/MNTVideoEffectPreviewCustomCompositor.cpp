@@ -12,7 +12,7 @@ using foundation::AffineTransform;
 using foundation::Size;
 using imaging::ImagePtr;
 
-MNTVideoEffectPreviewCustomCompositor::MNTVideoEffectPreviewCustomCompositor() : m_coreImageContext(mntcompositing::sharedRenderContext()) {}
+MNTVideoEffectPreviewCustomCompositor::MNTVideoEffectPreviewCustomCompositor() : m_imagingContext(mntcompositing::sharedRenderContext()) {}
 
 av::PixelBufferAttributes MNTVideoEffectPreviewCustomCompositor::sourcePixelBufferAttributes() {
     return mntcompositing::workingFormatAttributes();
@@ -83,7 +83,7 @@ void MNTVideoEffectPreviewCustomCompositor::startVideoCompositionRequest(const a
         request->finishWithError(MNTConstants::createErrorWithText("No final buffer found"));
         return;
     }
-    auto status = m_coreImageContext->render(result, *output);
+    auto status = m_imagingContext->render(result, *output);
     if (!status.ok()) {
         request->finishWithError(status.error());
         return;

@@ -27,7 +27,7 @@ public:
     imaging::ImagePtr checkerboardBackgroundCIImage();
 
 private:
-    imaging::ContextPtr m_coreImageContext;
+    imaging::ContextPtr m_imagingContext;
     std::once_flag m_checkerboardOnce;
     imaging::ImagePtr m_checkerboard;
 };

@@ -115,6 +115,42 @@ Time videoLengthOfMovie(const std::string& path) {
 
 Error clipWithoutMediaError() { return av::makeAVError(av::kAVErrorFileNotFound, "The clip's movie is not open"); }
 
+// A finished export's status read in one place. Completed has no error; Cancelled carries the
+// exporter's own error; Failed carries what `failedError` makes of the exporter's error (by
+// default its own, else the export error); any other status ends as Unknown with the generic error.
+struct ExportOutcome {
+    av::ExportStatus status { av::ExportStatus::Unknown };
+    std::optional<Error> error;
+    bool completed() const { return status == av::ExportStatus::Completed; }
+    bool cancelled() const { return status == av::ExportStatus::Cancelled; }
+};
+
+enum class ExportLogging { Quiet, Logged };
+
+ExportOutcome exportOutcome(const av::ExportSession& exporter, ExportLogging logging,
+                            const std::function<Error(const std::optional<Error>&)>& failedError =
+                                [](const std::optional<Error>& e) { return e.value_or(nrv_Error(NRVErrorCannotBeSaved)); }) {
+    const bool log = logging == ExportLogging::Logged;
+    switch (exporter.status()) {
+    case av::ExportStatus::Completed:
+        if (log)
+            foundation::logMessage("Export Completed");
+        return { av::ExportStatus::Completed, std::nullopt };
+    case av::ExportStatus::Cancelled:
+        if (log)
+            foundation::logMessage("Export canceled");
+        return { av::ExportStatus::Cancelled, exporter.error().value_or(nrv_Error(NRVErrorUnknown)) };
+    case av::ExportStatus::Failed:
+        if (log)
+            foundation::logFormat("Export failed: %s", exporter.error() ? exporter.error()->description().c_str() : "");
+        return { av::ExportStatus::Failed, failedError(exporter.error()) };
+    default:
+        return { av::ExportStatus::Unknown, nrv_Error(NRVErrorUnknown) };
+    }
+}
+
+Error exportFailedError(const std::optional<Error>&) { return nrv_Error(NRVErrorCannotBeSaved); }
+
 }  // namespace
 
 // MARK: - Movie export
@@ -230,25 +266,13 @@ void MNTVideoHandler::writeCompositionToPath(const std::string& path, const av::
         exporter->exportAsynchronously([exporter, path, completion] {
             dispatch::asyncMain([exporter, path, completion] {
                 invalidateProgressTimer();
-                switch (exporter->status()) {
-                case av::ExportStatus::Cancelled:
-                    foundation::logMessage("Export canceled");
-                    break;
-                case av::ExportStatus::Failed:
-                    foundation::logFormat("Export failed: %s", exporter->error() ? exporter->error()->description().c_str() : "");
-                    if (completion)
-                        completion(std::nullopt, nrv_Error(NRVErrorCannotBeSaved));
-                    break;
-                case av::ExportStatus::Completed:
-                    foundation::logMessage("Export Completed");
-                    if (completion)
-                        completion(path, std::nullopt);
-                    break;
-                default:
-                    if (completion)
-                        completion(std::nullopt, nrv_Error(NRVErrorUnknown));
-                    break;
-                }
+                auto outcome = exportOutcome(*exporter, ExportLogging::Logged, exportFailedError);
+                if (outcome.cancelled() || !completion)
+                    return;
+                if (outcome.completed())
+                    completion(path, std::nullopt);
+                else
+                    completion(std::nullopt, outcome.error);
             });
         });
     });
@@ -285,20 +309,23 @@ void MNTVideoHandler::trimAsset(const av::AssetPtr& asset, const std::string& pa
         exporter->setTimeRange(TimeRange::fromTimeToTime(start, end));
         exporter->exportAsynchronously([exporter, path, completion] {
             dispatch::asyncMain([exporter, path, completion] {
-                auto status = exporter->status();
-                if (status == av::ExportStatus::Completed) {
-                    if (completion)
-                        completion(path, std::nullopt);
-                    return;
-                }
-                Error error = exporter->error().value_or(nrv_Error(NRVErrorUnknown));
-                if (status == av::ExportStatus::Failed && isLowDiskError(error))
-                    error = MNTConstants::createErrorWithText(
+                auto outcome = exportOutcome(*exporter, ExportLogging::Quiet, [](const std::optional<Error>& failure) {
+                    Error error = failure.value_or(nrv_Error(NRVErrorUnknown));
+                    if (!isLowDiskError(error))
+                        return error;
+                    return MNTConstants::createErrorWithText(
                         "You\u2019re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing");
-                if (status != av::ExportStatus::Failed && status != av::ExportStatus::Cancelled)
+                });
+                if (outcome.status == av::ExportStatus::Unknown) {
                     foundation::logMessage("Didn't get export status");
-                if (completion)
-                    completion(std::nullopt, error);
+                    outcome.error = exporter->error().value_or(nrv_Error(NRVErrorUnknown));
+                }
+                if (!completion)
+                    return;
+                if (outcome.completed())
+                    completion(path, std::nullopt);
+                else
+                    completion(std::nullopt, outcome.error);
             });
         });
     });
@@ -419,27 +446,17 @@ void MNTVideoHandler::cutVideoClip(const std::shared_ptr<MNTVideoClip>& clip, co
     dispatch::globalQueue(dispatch::Priority::High)->async([exporter, clip, path, total, completion] {
         exporter->exportAsynchronously([exporter, clip, path, total, completion] {
             dispatch::asyncMain([exporter, clip, path, total, completion] {
-                switch (exporter->status()) {
-                case av::ExportStatus::Cancelled:
-                    foundation::logMessage("Export canceled");
-                    break;
-                case av::ExportStatus::Failed:
-                    foundation::logFormat("Export failed: %s", exporter->error() ? exporter->error()->description().c_str() : "");
+                auto outcome = exportOutcome(*exporter, ExportLogging::Logged, exportFailedError);
+                if (outcome.cancelled())
+                    return;
+                if (!outcome.completed()) {
                     if (completion)
-                        completion(nullptr, nrv_Error(NRVErrorCannotBeSaved));
-                    break;
-                case av::ExportStatus::Completed: {
-                    foundation::logMessage("Export Completed");
-                    auto made = newClipFrom(*clip, path, clip->startTime(), total);
-                    if (completion)
-                        completion(made, made ? std::nullopt : std::optional<Error>(nrv_Error(NRVErrorUnknown)));
-                    break;
+                        completion(nullptr, outcome.error);
+                    return;
                 }
-                default:
-                    if (completion)
-                        completion(nullptr, nrv_Error(NRVErrorUnknown));
-                    break;
-                }
+                auto made = newClipFrom(*clip, path, clip->startTime(), total);
+                if (completion)
+                    completion(made, made ? std::nullopt : std::optional<Error>(nrv_Error(NRVErrorUnknown)));
             });
         });
     });
@@ -511,26 +528,15 @@ void MNTVideoHandler::changeFrameDurationTo(const Time& frameDuration, const std
         exporter->setTimeRange(range);
         exporter->exportAsynchronously([exporter, sourcePath, completion] {
             dispatch::asyncMain([exporter, sourcePath, completion] {
-                switch (exporter->status()) {
-                case av::ExportStatus::Cancelled:
-                    if (completion)
-                        completion(false, std::nullopt);
-                    break;
-                case av::ExportStatus::Failed:
-                    if (completion)
-                        completion(false, exporter->error().value_or(nrv_Error(NRVErrorCannotBeSaved)));
-                    break;
-                case av::ExportStatus::Completed:
-                    if (files::exists(sourcePath))
-                        (void)files::removeItem(sourcePath);
-                    if (completion)
-                        completion(true, std::nullopt);
-                    break;
-                default:
-                    if (completion)
-                        completion(false, nrv_Error(NRVErrorUnknown));
-                    break;
-                }
+                auto outcome = exportOutcome(*exporter, ExportLogging::Quiet);
+                if (outcome.completed() && files::exists(sourcePath))
+                    (void)files::removeItem(sourcePath);
+                if (!completion)
+                    return;
+                if (outcome.cancelled())
+                    completion(false, std::nullopt);
+                else
+                    completion(outcome.completed(), outcome.error);
             });
         });
     });

@@ -126,7 +126,7 @@ ImagePtr applyOverlay(const MNTOverlayClip& overlayClip, const av::PixelBufferPt
 
 }  // namespace
 
-MNTVideoProjectCustomCompositor::MNTVideoProjectCustomCompositor() : m_coreImageContext(mntcompositing::sharedRenderContext()) {
+MNTVideoProjectCustomCompositor::MNTVideoProjectCustomCompositor() : m_imagingContext(mntcompositing::sharedRenderContext()) {
     auto reader = MNTTrackTable::Reader::open(MNTCompositionBuilder::trackTablePath());
     if (reader.ok())
         m_db = std::move(reader.value());
@@ -204,7 +204,7 @@ void MNTVideoProjectCustomCompositor::startVideoCompositionRequest(const av::Com
         request->finishWithError(MNTConstants::createErrorWithText("No final buffer found"));
         return;
     }
-    auto status = m_coreImageContext->render(result.image, *output);
+    auto status = m_imagingContext->render(result.image, *output);
     if (!status.ok()) {
         request->finishWithError(status.error());
         return;
@@ -324,7 +324,7 @@ MNTVideoProjectCustomCompositor::FrameResult MNTVideoProjectCustomCompositor::co
     }
 
     // Elements, drawn into the frames only when exporting.
-    if (F && project->renderMode() == 1)
+    if (F && project->renderMode() == MNTRenderModeExport)
         F = drawElements(frame, *project, F);
 
     result.image = F;

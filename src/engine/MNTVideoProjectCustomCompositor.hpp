@@ -81,7 +81,7 @@ private:
     std::shared_ptr<MNTVideoProject> currentProject();
 
     std::unique_ptr<MNTTrackTable::Reader> m_db;
-    imaging::ContextPtr m_coreImageContext;
+    imaging::ContextPtr m_imagingContext;
     mutable std::mutex m_mutex;
     std::shared_ptr<MNTVideoProject> m_videoProject;
     mntcompositing::BackgroundCanvasCache m_backgrounds;

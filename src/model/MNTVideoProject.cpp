@@ -55,7 +55,7 @@ MNTProjectEngine MNTVideoProject::engine() {
 std::shared_ptr<MNTVideoProject> MNTVideoProject::initWithVideoID(const std::string& projectID, const std::shared_ptr<MNTCanvasRatio>& ratio) {
     auto project = std::shared_ptr<MNTVideoProject>(new MNTVideoProject());
     project->setCanvasRatio(ratio);
-    project->setRenderMode(0);
+    project->setRenderMode(MNTRenderModePreview);
     project->setProjectID(projectID);
     {
         std::unique_lock lock(project->m_lock);
@@ -89,7 +89,7 @@ void MNTVideoProject::setRenderMode(int32_t mode) {
 }
 
 foundation::Size MNTVideoProject::renderResolution() const {
-    if (renderMode() != 0)
+    if (renderMode() != MNTRenderModePreview)
         return m_renderResolution.get();
     auto sizes = MNTConstants::getOutputResolutions();
     auto ratio = canvasRatio();

@@ -73,6 +73,10 @@ struct MNTProjectEngine {
     std::function<std::shared_ptr<const draw::Image>(const std::shared_ptr<av::Asset>& asset, const foundation::Time& time, const foundation::Size& size)> imageOfAsset;
 };
 
+// The project's render mode: the editor's preview (elements shown as live views) or an export
+// (elements drawn into the frames). Stored as its number.
+enum MNTRenderMode : int32_t { MNTRenderModePreview = 0, MNTRenderModeExport = 1 };
+
 class MNTVideoProject : public MNTBaseObject, public foundation::Archivable {
 public:
     using VideoClips = std::vector<std::shared_ptr<MNTVideoClip>>;

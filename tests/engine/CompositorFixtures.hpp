@@ -77,7 +77,7 @@ public:
         auto ratio = std::make_shared<MNTCanvasRatio>();
         ratio->setRatioUnitsArray({ 16, 9 });
         project = MNTVideoProject::initWithVideoID("compositor-test", ratio);
-        project->setRenderMode(1);
+        project->setRenderMode(MNTRenderModeExport);
         project->setRenderResolution({ 160, 90 });
         project->setVideoPlayerSize({ 160, 90 });
         composition = av::MutableComposition::make();

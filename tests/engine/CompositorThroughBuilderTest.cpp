@@ -23,7 +23,7 @@ protected:
         ratio->setRatioUnitsArray({ 16, 9 });
         project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 320, 180 });
         ASSERT_TRUE(project);
-        project->setRenderMode(1);
+        project->setRenderMode(MNTRenderModeExport);
         project->setRenderResolution({ 320, 180 });
     }
     void TearDown() override { EXPECT_TRUE(MNTVideoProjectHandler::waitUntilSavesFinish(10)); }
