@@ -55,72 +55,72 @@ std::optional<imaging::FilterValue> filterValue(const MNTFilterValue& v) {
 }
 
 // The size an effect frame is sampled at: the effect's own shape at the output's height (or width).
-Size effectIntermediateSize(const Size& R, const Size& resolution, const av::PixelBuffer& frame) {
+Size effectIntermediateSize(const Size& renderSize, const Size& resolution, const av::PixelBuffer& frame) {
     double w = resolution.width, h = resolution.height;
     if (!(w > 0) || !(h > 0)) {
         w = frame.width();
         h = frame.height();
     }
-    if (R.width >= R.height || w > h)
-        return { R.height * w / h, R.height };
-    return { R.width, R.width * h / w };
+    if (renderSize.width >= renderSize.height || w > h)
+        return { renderSize.height * w / h, renderSize.height };
+    return { renderSize.width, renderSize.width * h / w };
 }
 
-ImagePtr placeEffectFrame(const av::PixelBufferPtr& frame, const MNTVideoClip& E, const Size& R, const Size& V) {
-    ImagePtr image = CIImageExtensions::imageWithCVPixelBuffer(frame, effectIntermediateSize(R, E.resolution(), *frame));
-    Point p = E.cropPosition();
-    Size s = E.cropSize();
-    Point center { p.x + s.width / 2, V.height - p.y - s.height / 2 };
-    return CIImageExtensions::renderImageForFinalResolutionAtCenter(image, R, V, AffineTransform::identity(), center, s, E.rotationAngle(),
-                                                                    E.sx(), E.sy(), 1);
+ImagePtr placeEffectFrame(const av::PixelBufferPtr& frame, const MNTVideoClip& effectClip, const Size& renderSize, const Size& playerSize) {
+    ImagePtr image = CIImageExtensions::imageWithCVPixelBuffer(frame, effectIntermediateSize(renderSize, effectClip.resolution(), *frame));
+    Point p = effectClip.cropPosition();
+    Size s = effectClip.cropSize();
+    Point center { p.x + s.width / 2, playerSize.height - p.y - s.height / 2 };
+    return CIImageExtensions::renderImageForFinalResolutionAtCenter(image, renderSize, playerSize, AffineTransform::identity(), center, s,
+                                                                    effectClip.rotationAngle(), effectClip.sx(), effectClip.sy(), 1);
 }
 
-ImagePtr transitionImage(const std::string& name, const ImagePtr& source, const ImagePtr& target, const Size& R, double p) {
+ImagePtr transitionImage(const std::string& name, const ImagePtr& source, const ImagePtr& target, const Size& renderSize, double progress) {
     auto& f = filters();
-    Point center { R.width / 2, R.height / 2 };
+    Point center { renderSize.width / 2, renderSize.height / 2 };
     if (name == "Dissolve")
-        return f.dissolveTransitionWithImage(source, target, p);
+        return f.dissolveTransitionWithImage(source, target, progress);
     if (name == "Swipe")
-        return f.swipeTransitionWithImage(source, target, 0, R, p);
+        return f.swipeTransitionWithImage(source, target, 0, renderSize, progress);
     if (name == "Bars")
-        return f.barsSwipeTransitionWithImage(source, target, 0, 0, 0, p);
+        return f.barsSwipeTransitionWithImage(source, target, 0, 0, 0, progress);
     if (name == "Flash")
-        return f.flashTransitionWithImage(source, target, center, Size {}, Color::black(), p);
+        return f.flashTransitionWithImage(source, target, center, Size {}, Color::black(), progress);
     if (name == "Ripple")
-        return f.rippleTransitionWithImage(source, target, center, p);
+        return f.rippleTransitionWithImage(source, target, center, progress);
     if (name == "Pixellate")
-        return f.pixellateTransitionImage(source, target, center, p);
+        return f.pixellateTransitionImage(source, target, center, progress);
     if (name == "Blur")
-        return f.blurTransitionImage(source, target, p);
+        return f.blurTransitionImage(source, target, progress);
     if (name == "Zoom")
-        return f.zoomBlurTransitionWithImage(source, target, center, p);
+        return f.zoomBlurTransitionWithImage(source, target, center, progress);
     if (name == "Fade")
-        return f.colorFadeTransitionWithImage(source, target, Color::black(), p);
+        return f.colorFadeTransitionWithImage(source, target, Color::black(), progress);
     return nullptr;
 }
 
-ImagePtr applyOverlay(const MNTOverlayClip& overlayClip, const av::PixelBufferPtr& frame, const Size& R, ImagePtr F) {
+ImagePtr applyOverlay(const MNTOverlayClip& overlayClip, const av::PixelBufferPtr& frame, const Size& renderSize, ImagePtr image) {
     auto& f = filters();
     double strength = overlayClip.strength();
     auto overlay = overlayClip.overlay();
     int32_t code = overlay ? overlay->blendMode() : 0;
-    ImagePtr O = f.applyOpacity(strength, CIImageExtensions::imageWithCVPixelBuffer(frame, R));
+    ImagePtr overlayImage = f.applyOpacity(strength, CIImageExtensions::imageWithCVPixelBuffer(frame, renderSize));
     switch (code) {
-    case 1: return f.screenBlendImage(O, F);
-    case 2: return f.overlayBlendImage(O, F);
-    case 4: return f.multiplyBlendImage(O, F);
-    case 6: return f.applyDisplacementDistortionToImage(F, O, 1300);
-    case 7: return f.exclusionBlendImage(O, F);
-    case 8: return f.lightenBlendImage(O, F);
-    case 9: return f.blurImage(F, strength * 10);
-    case 10: return f.bloomImage(F, 10, strength);
-    case 11: return f.applyVignetteToImage(F, 10, strength);
+    case 1: return f.screenBlendImage(overlayImage, image);
+    case 2: return f.overlayBlendImage(overlayImage, image);
+    case 4: return f.multiplyBlendImage(overlayImage, image);
+    case 6: return f.applyDisplacementDistortionToImage(image, overlayImage, 1300);
+    case 7: return f.exclusionBlendImage(overlayImage, image);
+    case 8: return f.lightenBlendImage(overlayImage, image);
+    case 9: return f.blurImage(image, strength * 10);
+    case 10: return f.bloomImage(image, 10, strength);
+    case 11: return f.applyVignetteToImage(image, 10, strength);
     case 12: {
-        const Rect e = F->extent();
-        return f.gradientBlendImage(F, Point { e.width() / 2, 0 }, Point { e.width() / 2, e.height() },
+        const Rect e = image->extent();
+        return f.gradientBlendImage(image, Point { e.width() / 2, 0 }, Point { e.width() / 2, e.height() },
                                     Color::clear(), foundation::colorFromHexString("23b6e0").value_or(Color { 0.137, 0.714, 0.878, 1 }), strength);
     }
-    default: return F;
+    default: return image;
     }
 }
 
@@ -173,10 +173,10 @@ std::shared_ptr<MNTVideoProject> MNTVideoProjectCustomCompositor::currentProject
 
 MNTVideoProjectCustomCompositor::Frame MNTVideoProjectCustomCompositor::frameGeometry(const MNTVideoProject& project, const Time& t) const {
     Frame frame;
-    frame.t = t;
-    frame.R = project.renderResolution();
-    frame.V = project.videoPlayerSize();
-    frame.k = CIImageExtensions::resolutionFactor(frame.R, frame.V);
+    frame.time = t;
+    frame.renderSize = project.renderResolution();
+    frame.playerSize = project.videoPlayerSize();
+    frame.resolutionFactor = CIImageExtensions::resolutionFactor(frame.renderSize, frame.playerSize);
     return frame;
 }
 
@@ -212,122 +212,147 @@ void MNTVideoProjectCustomCompositor::startVideoCompositionRequest(const av::Com
     request->finishWithComposedVideoFrame(std::move(output));
 }
 
-MNTVideoProjectCustomCompositor::FrameResult MNTVideoProjectCustomCompositor::composeFrame(
-    const av::AsynchronousVideoCompositionRequest& request, const std::shared_ptr<MNTVideoProject>& project) {
-    FrameResult result;
-    const Frame frame = frameGeometry(*project, request.compositionTime());
-    const Time& t = frame.t;
-    const Size& R = frame.R;
-    const Size& V = frame.V;
+MNTVideoProjectCustomCompositor::ActiveClips MNTVideoProjectCustomCompositor::activeClips(const av::AsynchronousVideoCompositionRequest& request,
+                                                                                          const MNTVideoProject& project, const Frame& frame) {
+    ActiveClips active;
+    const Time& time = frame.time;
     const auto& instruction = request.videoCompositionInstruction();
-
-    // Active clips from the track table, in stored order.
-    std::vector<std::shared_ptr<MNTVideoClip>> mainClips;
-    std::vector<std::shared_ptr<MNTVideoClip>> effectClips;
-    std::vector<ImagePtr> canvases;
-    auto transitionClip = project->getTransitionClipAtTime(t);
-    std::vector<MNTTrackTable::Row> rows = m_db ? m_db->rowsAtTime(t.seconds()) : std::vector<MNTTrackTable::Row> {};
+    std::vector<MNTTrackTable::Row> rows = m_db ? m_db->rowsAtTime(time.seconds()) : std::vector<MNTTrackTable::Row> {};
     for (auto& row : rows) {
-        auto clip = project->getVideoClipWithClipID(row.clipID);
+        auto clip = project.getVideoClipWithClipID(row.clipID);
         if (!clip)
             continue;
-        if (clip->type() == MNTClipTypeVideo) {
-            av::PixelBufferPtr source = request.sourceFrameByTrackID(clip->videoCompositionTrackID());
-            if (!source) {
-                // The table's ranges include their end: at a cut the clip that just ended matches
-                // too but shows nothing any more, and the next one is drawn alone.
-                if (t < clip->startTime() || t >= clip->endTime())
-                    continue;
-                result.cancelled = true;
-                return result;
-            }
-            AffineTransform transform = mntcompositing::startTransformAtTime(clip->videoCompositionTrackID(), instruction, t);
-            ImagePtr M = mntcompositing::clipPicture(*clip, source, transform, R, V, false);
-            ImagePtr background = mntcompositing::canvasBackground(*clip, M, R, m_backgrounds);
-            canvases.push_back(filters().placeCIImage(M, background));
-            mainClips.push_back(clip);
-        } else if (clip->type() == MNTClipTypeVideoEffect) {
-            effectClips.push_back(clip);
+        if (clip->type() == MNTClipTypeVideoEffect) {
+            active.effectClips.push_back(clip);
+            continue;
         }
-    }
-
-    // The frame image: one canvas (faded from black at the ends of the main track) or a transition.
-    ImagePtr F;
-    if (canvases.size() == 1) {
-        F = canvases[0];
-        if (transitionClip) {
-            double duration = transitionClip->duration().seconds();
-            auto list = project->videoAndTransitionClips();
-            bool last = !list.empty() && list.back().get() == static_cast<MNTClip*>(transitionClip.get());
-            const auto& clip = mainClips[0];
-            double p = last ? (clip->endTime() - t).seconds() : (t - clip->startTime()).seconds();
-            // A transition of no length shows the picture as it is.
-            if (duration > 0)
-                F = filters().colorFadeTransitionWithImage(F, nullptr, Color::black(), p / duration);
+        if (clip->type() != MNTClipTypeVideo)
+            continue;
+        av::PixelBufferPtr source = request.sourceFrameByTrackID(clip->videoCompositionTrackID());
+        if (!source) {
+            // The table's ranges include their end: at a cut the clip that just ended matches
+            // too but shows nothing any more, and the next one is drawn alone.
+            if (time < clip->startTime() || time >= clip->endTime())
+                continue;
+            active.missingSource = true;
+            return active;
         }
-    } else if (canvases.size() >= 2) {
-        const auto& A = mainClips[mainClips.size() - 2];
-        const auto& B = mainClips.back();
-        double d = (A->endTime() - B->startTime()).seconds();
-        double p = d > 0 ? (t - B->startTime()).seconds() / d : 0;
-        auto transition = transitionClip ? transitionClip->transition() : nullptr;
-        if (transition)
-            F = transitionImage(transition->name(), canvases[0], canvases[1], R, p);
+        AffineTransform transform = mntcompositing::startTransformAtTime(clip->videoCompositionTrackID(), instruction, time);
+        ImagePtr picture = mntcompositing::clipPicture(*clip, source, transform, frame.renderSize, frame.playerSize, false);
+        ImagePtr background = mntcompositing::canvasBackground(*clip, picture, frame.renderSize, m_backgrounds);
+        active.canvases.push_back(filters().placeCIImage(picture, background));
+        active.mainClips.push_back(clip);
     }
+    return active;
+}
 
-    // Video effects, in table order.
-    for (auto& E : effectClips) {
-        av::PixelBufferPtr source = request.sourceFrameByTrackID(E->videoCompositionTrackID());
+ImagePtr MNTVideoProjectCustomCompositor::frameImage(const ActiveClips& active, const MNTVideoProject& project, const Frame& frame) {
+    const Time& time = frame.time;
+    auto transitionClip = project.getTransitionClipAtTime(time);
+    if (active.canvases.size() == 1) {
+        ImagePtr image = active.canvases[0];
+        if (!transitionClip)
+            return image;
+        // One canvas under a transition: faded from black at the ends of the main track.
+        double duration = transitionClip->duration().seconds();
+        auto list = project.videoAndTransitionClips();
+        bool last = !list.empty() && list.back().get() == static_cast<MNTClip*>(transitionClip.get());
+        const auto& clip = active.mainClips[0];
+        double elapsed = last ? (clip->endTime() - time).seconds() : (time - clip->startTime()).seconds();
+        // A transition of no length shows the picture as it is.
+        if (duration > 0)
+            image = filters().colorFadeTransitionWithImage(image, nullptr, Color::black(), elapsed / duration);
+        return image;
+    }
+    if (active.canvases.size() < 2)
+        return nullptr;
+    // Two canvases: the transition from the outgoing clip (A) to the incoming one (B), at the
+    // fraction p = (t - B.start) / (A.end - B.start) of their overlap.
+    const auto& outgoing = active.mainClips[active.mainClips.size() - 2];
+    const auto& incoming = active.mainClips.back();
+    double overlap = (outgoing->endTime() - incoming->startTime()).seconds();
+    double progress = overlap > 0 ? (time - incoming->startTime()).seconds() / overlap : 0;
+    auto transition = transitionClip ? transitionClip->transition() : nullptr;
+    if (!transition)
+        return nullptr;
+    return transitionImage(transition->name(), active.canvases[0], active.canvases[1], frame.renderSize, progress);
+}
+
+ImagePtr MNTVideoProjectCustomCompositor::applyVideoEffects(const av::AsynchronousVideoCompositionRequest& request, const ActiveClips& active,
+                                                            const Frame& frame, ImagePtr image) {
+    for (auto& effectVideo : active.effectClips) {
+        av::PixelBufferPtr source = request.sourceFrameByTrackID(effectVideo->videoCompositionTrackID());
         if (!source)
             continue;
-        ImagePtr effect = placeEffectFrame(source, *E, R, V);
-        if (double ev = E->exposure(); ev != 0)
+        ImagePtr effect = placeEffectFrame(source, *effectVideo, frame.renderSize, frame.playerSize);
+        if (double ev = effectVideo->exposure(); ev != 0)
             effect = filters().applyExposure(ev, effect);
-        if (!F || !effect)
+        if (!image || !effect)
             continue;
-        auto effectClip = std::dynamic_pointer_cast<MNTVideoEffectClip>(E);
+        auto effectClip = std::dynamic_pointer_cast<MNTVideoEffectClip>(effectVideo);
         auto videoEffect = effectClip ? effectClip->videoEffect() : nullptr;
         int32_t blendMode = videoEffect ? videoEffect->blendMode() : 0;
         switch (blendMode) {
-        case MNTVideoEffectBlendModeScreen: F = filters().screenBlendImage(effect, F); break;
-        case MNTVideoEffectBlendModeMultiply: F = filters().multiplyBlendImage(effect, F); break;
-        case MNTVideoEffectBlendModeOverlay: F = filters().overlayBlendImage(effect, F); break;
+        case MNTVideoEffectBlendModeScreen: image = filters().screenBlendImage(effect, image); break;
+        case MNTVideoEffectBlendModeMultiply: image = filters().multiplyBlendImage(effect, image); break;
+        case MNTVideoEffectBlendModeOverlay: image = filters().overlayBlendImage(effect, image); break;
         case MNTVideoEffectBlendModeAlphaBlend: {
-            av::PixelBufferPtr maskFrame = request.sourceFrameByTrackID(E->maskVideoCompositionTrackID());
+            av::PixelBufferPtr maskFrame = request.sourceFrameByTrackID(effectVideo->maskVideoCompositionTrackID());
             if (!maskFrame)
                 break;  // without its mask the effect layer is left out
-            ImagePtr mask = placeEffectFrame(maskFrame, *E, R, V);
-            F = filters().alphaMaskBlendImage(effect, F, mask);
+            ImagePtr mask = placeEffectFrame(maskFrame, *effectVideo, frame.renderSize, frame.playerSize);
+            image = filters().alphaMaskBlendImage(effect, image, mask);
             break;
         }
         default: break;  // none and chroma key: not drawn
         }
     }
+    return image;
+}
 
-    // Project filter at its strength.
-    if (auto filterClip = project->videoFilterClip(); filterClip && F) {
-        if (auto videoFilter = filterClip->videoFilter()) {
-            imaging::Filter filter(videoFilter->filterName());
-            filter.setValue(imaging::kInputImageKey, F);
-            for (auto& [key, value] : videoFilter->properties())
-                if (auto v = filterValue(value))
-                    filter.setValue(key, *v);
-            if (ImagePtr filtered = filter.outputImage())
-                F = filters().placeCIImage(filters().applyOpacity(filterClip->strength(), filtered), F);
-        }
+ImagePtr MNTVideoProjectCustomCompositor::applyProjectFilter(const MNTVideoProject& project, ImagePtr image) {
+    auto filterClip = project.videoFilterClip();
+    auto videoFilter = filterClip ? filterClip->videoFilter() : nullptr;
+    if (!videoFilter || !image)
+        return image;
+    imaging::Filter filter(videoFilter->filterName());
+    filter.setValue(imaging::kInputImageKey, image);
+    for (auto& [key, value] : videoFilter->properties())
+        if (auto v = filterValue(value))
+            filter.setValue(key, *v);
+    ImagePtr filtered = filter.outputImage();
+    if (!filtered)
+        return image;
+    // The filtered picture over the unfiltered one at the clip's strength.
+    return filters().placeCIImage(filters().applyOpacity(filterClip->strength(), filtered), image);
+}
+
+ImagePtr MNTVideoProjectCustomCompositor::applyProjectOverlay(const av::AsynchronousVideoCompositionRequest& request, const MNTVideoProject& project,
+                                                              const Frame& frame, ImagePtr image) {
+    auto overlayClip = project.overlayClip();
+    if (!overlayClip || overlayClip->videoCompositionTrackID() == 0 || !image)
+        return image;
+    av::PixelBufferPtr source = request.sourceFrameByTrackID(overlayClip->videoCompositionTrackID());
+    return source ? applyOverlay(*overlayClip, source, frame.renderSize, image) : image;
+}
+
+MNTVideoProjectCustomCompositor::FrameResult MNTVideoProjectCustomCompositor::composeFrame(
+    const av::AsynchronousVideoCompositionRequest& request, const std::shared_ptr<MNTVideoProject>& project) {
+    FrameResult result;
+    const Frame frame = frameGeometry(*project, request.compositionTime());
+    ActiveClips active = activeClips(request, *project, frame);
+    if (active.missingSource) {
+        result.cancelled = true;
+        return result;
     }
-
-    // Overlay.
-    if (auto overlayClip = project->overlayClip(); overlayClip && overlayClip->videoCompositionTrackID() != 0 && F) {
-        if (av::PixelBufferPtr source = request.sourceFrameByTrackID(overlayClip->videoCompositionTrackID()))
-            F = applyOverlay(*overlayClip, source, R, F);
-    }
-
-    // Elements, drawn into the frames only when exporting.
-    if (F && project->renderMode() == MNTRenderModeExport)
-        F = drawElements(frame, *project, F);
-
-    result.image = F;
+    ImagePtr image = frameImage(active, *project, frame);
+    image = applyVideoEffects(request, active, frame, image);
+    image = applyProjectFilter(*project, image);
+    image = applyProjectOverlay(request, *project, frame, image);
+    // Elements are drawn into the frames only when exporting; the preview shows them as views.
+    if (image && project->renderMode() == MNTRenderModeExport)
+        image = drawElements(frame, *project, image);
+    result.image = image;
     return result;
 }
 
@@ -353,22 +378,23 @@ ImagePtr MNTVideoProjectCustomCompositor::centerTransform(const Frame& frame, co
         return rotated;
     double dx = e.origin.x < 0 ? -e.origin.x : 0;
     double dy = e.origin.y < 0 ? -e.origin.y : 0;
-    return rotated->translated(dx + position.x * frame.k - e.width() / 2, dy + frame.R.height - position.y * frame.k - e.height() / 2);
+    const double k = frame.resolutionFactor;
+    return rotated->translated(dx + position.x * k - e.width() / 2, dy + frame.renderSize.height - position.y * k - e.height() / 2);
 }
 
 ImagePtr MNTVideoProjectCustomCompositor::animation(const Frame& frame, const ImagePtr& image, const MNTElementClip& clip, bool animateIn) const {
-    double p;
+    double progress;
     int32_t code;
     if (animateIn) {
         double duration = clip.animateInDuration().seconds();
-        p = duration > 0 ? (frame.t - clip.startTime()).seconds() / duration : 1;
+        progress = duration > 0 ? (frame.time - clip.startTime()).seconds() / duration : 1;
         code = clip.animateInType();
     } else {
         double duration = clip.animateOutDuration().seconds();
-        p = duration > 0 ? (frame.t - clip.animateOutStartTime()).seconds() / duration : 0;
+        progress = duration > 0 ? (frame.time - clip.animateOutStartTime()).seconds() / duration : 0;
         code = clip.animateOutType();
     }
-    return placeElement(frame, image, clip, MNTElementAnimationEffect(code, p, animateIn, clip.opacity(), frame.R));
+    return placeElement(frame, image, clip, MNTElementAnimationEffect(code, progress, animateIn, clip.opacity(), frame.renderSize));
 }
 
 ImagePtr MNTVideoProjectCustomCompositor::placeElement(const Frame& frame, const ImagePtr& image, const MNTElementClip& clip,
@@ -431,23 +457,23 @@ ImagePtr MNTVideoProjectCustomCompositor::imagePicture(MNTImageClip& clip, doubl
     return entry.image;
 }
 
-ImagePtr MNTVideoProjectCustomCompositor::drawElements(const Frame& frame, const MNTVideoProject& project, ImagePtr F) {
-    const Time& t = frame.t;
+ImagePtr MNTVideoProjectCustomCompositor::drawElements(const Frame& frame, const MNTVideoProject& project, ImagePtr image) {
+    const Time& time = frame.time;
     auto place = [&](const MNTElementClip& clip, const ImagePtr& picture) {
         if (!picture)
             return;
-        ImagePtr element = placeElement(frame, picture, clip, MNTElementAnimationAtTime(clip, t, frame.R));
-        F = filters().placeCIImage(element, F);
+        ImagePtr element = placeElement(frame, picture, clip, MNTElementAnimationAtTime(clip, time, frame.renderSize));
+        image = filters().placeCIImage(element, image);
     };
     for (auto& clip : project.imageClips()) {
-        if (clip && clip->startTime() <= t && t < clip->endTime())
-            place(*clip, imagePicture(*clip, frame.k));
+        if (clip && clip->startTime() <= time && time < clip->endTime())
+            place(*clip, imagePicture(*clip, frame.resolutionFactor));
     }
     for (auto& clip : project.textClips()) {
-        if (clip && clip->startTime() <= t && t <= clip->endTime())
-            place(*clip, textPicture(*clip, frame.k / draw::mainScreenScale()));
+        if (clip && clip->startTime() <= time && time <= clip->endTime())
+            place(*clip, textPicture(*clip, frame.resolutionFactor / draw::mainScreenScale()));
     }
-    return F;
+    return image;
 }
 
 void MNTInstallCompositors() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "av/VideoComposition.hpp"
 #include "engine/MNTCompositorRendering.hpp"
@@ -63,14 +64,31 @@ public:
     FrameResult composeFrame(const av::AsynchronousVideoCompositionRequest& request, const std::shared_ptr<MNTVideoProject>& project);
 
 private:
-    // Sets up the geometry of one request.
+    // The geometry of one request.
     struct Frame {
-        foundation::Time t;
-        foundation::Size R;
-        foundation::Size V;
-        double k { 1 };
+        foundation::Time time;
+        foundation::Size renderSize;  // R, output pixels
+        foundation::Size playerSize;  // V, the preview's size the clips are placed in
+        double resolutionFactor { 1 };  // k, output pixels per preview unit
     };
     Frame frameGeometry(const MNTVideoProject& project, const foundation::Time& t) const;
+
+    // The clips the track table shows at the frame time, in stored order, with each main-track
+    // clip drawn on its canvas; `missingSource` when a showing main-track clip has no frame.
+    struct ActiveClips {
+        std::vector<std::shared_ptr<MNTVideoClip>> mainClips;
+        std::vector<imaging::ImagePtr> canvases;
+        std::vector<std::shared_ptr<MNTVideoClip>> effectClips;
+        bool missingSource { false };
+    };
+    ActiveClips activeClips(const av::AsynchronousVideoCompositionRequest& request, const MNTVideoProject& project, const Frame& frame);
+    // One canvas (faded from black at the ends of the main track) or the transition between two.
+    imaging::ImagePtr frameImage(const ActiveClips& active, const MNTVideoProject& project, const Frame& frame);
+    imaging::ImagePtr applyVideoEffects(const av::AsynchronousVideoCompositionRequest& request, const ActiveClips& active, const Frame& frame,
+                                        imaging::ImagePtr image);
+    imaging::ImagePtr applyProjectFilter(const MNTVideoProject& project, imaging::ImagePtr image);
+    imaging::ImagePtr applyProjectOverlay(const av::AsynchronousVideoCompositionRequest& request, const MNTVideoProject& project,
+                                          const Frame& frame, imaging::ImagePtr image);
     imaging::ImagePtr centerTransform(const Frame& frame, const imaging::ImagePtr& image, const foundation::Point& position, double angle) const;
     imaging::ImagePtr animation(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip, bool animateIn) const;
     imaging::ImagePtr placeElement(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip,
