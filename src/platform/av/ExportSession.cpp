@@ -142,290 +142,348 @@ int64_t samplesAt(const Time& d, int rate) {
 Error cancelledError() { return makeAVError(kAVErrorOperationCancelled, "The export was cancelled"); }
 }  // namespace
 
-void ExportSession::run() {
-    auto started = std::chrono::steady_clock::now();
-    m_status = ExportStatus::Exporting;
-    if (auto url = std::dynamic_pointer_cast<URLAsset>(m_asset)) {
-        if (auto e = url->loadError()) {
-            finish(ExportStatus::Failed, *e);
-            return;
-        }
-    }
-    auto comp = compositionForAsset(m_asset);
-    Time duration = comp->duration();
-    TimeRange full = TimeRange::make(Time::zero(), duration);
-    TimeRange range = m_timeRange.isValid() ? foundation::intersection(m_timeRange, full) : full;
-    if (m_outputPath.empty()) {
-        finish(ExportStatus::Failed, makeAVError(kAVErrorInvalidParameter, "No output path"));
-        return;
-    }
-    if (!range.isValid() || !range.duration.isNumeric() || compare(range.duration, Time::zero()) <= 0) {
-        finish(ExportStatus::Failed, makeAVError(kAVErrorInvalidTimeRange, "The time range to export is empty"));
-        return;
-    }
+// One export's working state, from setup to teardown: what it reads, what it writes, and how far
+// the audio has been written.
+struct ExportSession::Run {
+    ExportSession& session;
+    MutableCompositionPtr composition;
+    TimeRange range;
+    EncoderSettings settings;
+    std::unique_ptr<AudioMixer> mixer;
+    std::shared_ptr<CompositionFrameSource> frames;
+    std::shared_ptr<AssetWriter> writer;
+    AssetWriterInputPtr videoInput, audioInput;
+    Time frameDuration { Time::make(1, 30) };
+    std::vector<float> audioBuffer;
+    int64_t audioDone { 0 };
+    std::optional<Error> failure;
+
+    // Checks the request and opens the mixer, the frame source and the writer.
+    std::optional<Error> setUp();
+    // Writes the mixed audio up to the sample; false on a failure (kept in `failure`).
+    bool pumpAudio(int64_t untilSample);
+    // Decodes, composes and encodes every frame in order.
+    void writeVideo();
+    void writeRemainingAudio();
+    // Ends the writer and reports the final status.
+    void finish(std::chrono::steady_clock::time_point started);
+
+private:
+    std::optional<Error> openAudio();
+    std::optional<Error> openFrames();
+    std::optional<Error> openWriter();
+    void addVideoInput();
+    bool appendFrame(int64_t index, const PixelBufferPtr& frame);
+};
+
+std::optional<Error> ExportSession::Run::setUp() {
+    if (auto url = std::dynamic_pointer_cast<URLAsset>(session.m_asset))
+        if (auto e = url->loadError())
+            return *e;
+    composition = compositionForAsset(session.m_asset);
+    TimeRange full = TimeRange::make(Time::zero(), composition->duration());
+    range = session.m_timeRange.isValid() ? foundation::intersection(session.m_timeRange, full) : full;
+    if (session.m_outputPath.empty())
+        return makeAVError(kAVErrorInvalidParameter, "No output path");
+    if (!range.isValid() || !range.duration.isNumeric() || compare(range.duration, Time::zero()) <= 0)
+        return makeAVError(kAVErrorInvalidTimeRange, "The time range to export is empty");
+    settings = session.m_settings;
+    if (auto e = openAudio())
+        return e;
+    if (auto e = openFrames())
+        return e;
+    if (!frames && !mixer)
+        return makeAVError(kAVErrorNoDataCaptured, "There is nothing to export");
+    return openWriter();
+}
+
+std::optional<Error> ExportSession::Run::openAudio() {
+    auto made = AudioMixer::make(composition, session.m_audioMix, range, { settings.audioSampleRate, settings.audioChannels });
+    if (!made)
+        return made.error();
+    if (made.value()->hasAudio())
+        mixer = std::move(made.value());
+    return std::nullopt;
+}
+
+std::optional<Error> ExportSession::Run::openFrames() {
     bool hasVideo = false;
-    for (auto& t : comp->compositionTracksWithMediaType(MediaType::Video))
+    for (auto& t : composition->compositionTracksWithMediaType(MediaType::Video))
         for (auto& s : t->segments())
             hasVideo = hasVideo || !s.empty;
-    const EncoderSettings settings = m_settings;
-    std::unique_ptr<AudioMixer> mixer;
-    {
-        auto made = AudioMixer::make(comp, m_audioMix, range, { settings.audioSampleRate, settings.audioChannels });
-        if (!made) {
-            finish(ExportStatus::Failed, made.error());
-            return;
-        }
-        if (made.value()->hasAudio())
-            mixer = std::move(made.value());
-    }
-    if (!hasVideo && !mixer) {
-        finish(ExportStatus::Failed, makeAVError(kAVErrorNoDataCaptured, "There is nothing to export"));
-        return;
-    }
-    std::shared_ptr<CompositionFrameSource> frames;
-    if (hasVideo) {
-        CompositionFrameSource::Options opts;
-        opts.outputFormat = PixelFormat::YUV420BiPlanarVideoRange;
-        auto made = CompositionFrameSource::make(comp, m_videoComposition, opts);
-        if (!made) {
-            finish(ExportStatus::Failed, made.error());
-            return;
-        }
-        frames = std::move(made.value());
-    }
-    auto writerMade = AssetWriter::make(m_outputPath, m_fileType);
-    if (!writerMade) {
-        finish(ExportStatus::Failed, writerMade.error());
-        return;
-    }
-    auto writer = writerMade.value();
-    AssetWriterInputPtr videoInput, audioInput;
-    Time fd = frames ? frames->frameDuration() : Time::make(1, 30);
-    if (frames) {
-        VideoOutputSettings vs;
-        vs.width = static_cast<int>(frames->renderSize().width);
-        vs.height = static_cast<int>(frames->renderSize().height);
-        vs.crf = settings.crf;
-        vs.x264Preset = settings.x264Preset;
-        vs.frameRate = 1.0 / fd.seconds();
-        vs.threads = settings.threads;
-        videoInput = AssetWriterInput::makeVideo(vs);
-        if (!m_videoComposition)
-            if (auto first = comp->firstTrackWithMediaType(MediaType::Video))
-                videoInput->setTransform(first->preferredTransform());
-        writer->addInput(videoInput);
-    }
+    if (!hasVideo)
+        return std::nullopt;
+    CompositionFrameSource::Options opts;
+    opts.outputFormat = PixelFormat::YUV420BiPlanarVideoRange;
+    auto made = CompositionFrameSource::make(composition, session.m_videoComposition, opts);
+    if (!made)
+        return made.error();
+    frames = std::move(made.value());
+    frameDuration = frames->frameDuration();
+    return std::nullopt;
+}
+
+void ExportSession::Run::addVideoInput() {
+    VideoOutputSettings vs;
+    vs.width = static_cast<int>(frames->renderSize().width);
+    vs.height = static_cast<int>(frames->renderSize().height);
+    vs.crf = settings.crf;
+    vs.x264Preset = settings.x264Preset;
+    vs.frameRate = 1.0 / frameDuration.seconds();
+    vs.threads = settings.threads;
+    videoInput = AssetWriterInput::makeVideo(vs);
+    if (!session.m_videoComposition)
+        if (auto first = composition->firstTrackWithMediaType(MediaType::Video))
+            videoInput->setTransform(first->preferredTransform());
+    writer->addInput(videoInput);
+}
+
+std::optional<Error> ExportSession::Run::openWriter() {
+    auto made = AssetWriter::make(session.m_outputPath, session.m_fileType);
+    if (!made)
+        return made.error();
+    writer = made.value();
+    if (frames)
+        addVideoInput();
     if (mixer) {
         audioInput = AssetWriterInput::makeAudio(AudioOutputSettings { settings.audioSampleRate, settings.audioChannels, settings.audioBitRate });
         writer->addInput(audioInput);
     }
-    if (!writer->startWriting()) {
-        finish(ExportStatus::Failed, writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The movie could not be written")));
-        return;
-    }
+    if (!writer->startWriting())
+        return writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The movie could not be written"));
     writer->startSessionAtSourceTime(range.start);
     writer->endSessionAtSourceTime(range.end());
+    return std::nullopt;
+}
 
-    const int rate = settings.audioSampleRate, channels = settings.audioChannels;
-    std::vector<float> audioBuf;
-    int64_t audioDone = 0;
-    std::optional<Error> failure;
-    auto pumpAudio = [&](int64_t untilSample) -> bool {
-        if (!mixer)
-            return true;
-        untilSample = std::min(untilSample, mixer->totalFrames());
-        while (audioDone < untilSample) {
-            int64_t n = std::min<int64_t>(untilSample - audioDone, 4096);
-            audioBuf.resize(static_cast<size_t>(n * channels));
-            auto got = mixer->read(audioBuf.data(), n);
-            if (!got) {
-                failure = got.error();
-                return false;
-            }
-            if (got.value() <= 0)
-                break;
-            SampleBuffer sb;
-            sb.mediaType = MediaType::Audio;
-            sb.presentationTime = range.start + Time::make(audioDone, rate);
-            sb.audioFormat = { rate, channels, SampleFormat::Float32 };
-            sb.audioData.assign(reinterpret_cast<const uint8_t*>(audioBuf.data()),
-                                reinterpret_cast<const uint8_t*>(audioBuf.data() + got.value() * channels));
-            if (!audioInput->appendSampleBuffer(sb)) {
-                failure = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The audio could not be written"));
-                return false;
-            }
-            audioDone += got.value();
-        }
+bool ExportSession::Run::pumpAudio(int64_t untilSample) {
+    if (!mixer)
         return true;
-    };
-
-    int64_t frameCount = frames ? ceilFrames(range.duration, fd) : 0;
-    int64_t audioTotal = mixer ? mixer->totalFrames() : 0;
-    if (frames) {
-        // Pipeline: this thread encodes in order; a decoding thread feeds compositor requests to
-        // worker threads. At most `window` requests are with the compositor and at most `ahead`
-        // frames are in flight in all (decoded, composing, or composed and waiting): the composed
-        // frames queued ahead keep the encoder busy while the decoder stalls (a seek, a loop back
-        // to a source's start, a newly opened source).
-        int maxConcurrent = frames->maximumConcurrentRequests();
-        int window = std::max(2, std::min(foundation::dispatch::workerCount(), 8));
-        if (maxConcurrent > 0)
-            window = std::min(window, maxConcurrent);
-        const int ahead = std::max(window, 32);
-        struct Result {
-            RequestOutcome outcome;
-            PixelBufferPtr frame;
-            std::optional<Error> error;
-        };
-        // Shared with the worker tasks, which may outlive a failed run by a moment.
-        struct Shared {
-            std::mutex mu;
-            std::condition_variable cv;
-            std::map<int64_t, Result> results;
-            int inFlight = 0;
-            int pending = 0;  // with the compositor
-            bool abort = false;
-            std::optional<Error> producerError;
-        };
-        auto sh = std::make_shared<Shared>();
-        auto& mu = sh->mu;
-        auto& cv = sh->cv;
-        auto& results = sh->results;
-        auto& producerError = sh->producerError;
-        auto queue = foundation::dispatch::globalQueue(foundation::dispatch::Priority::High);
-        std::thread producer([&, sh, frames, queue] {
-            for (int64_t k = 0; k < frameCount; ++k) {
-                {
-                    std::unique_lock lock(sh->mu);
-                    sh->cv.wait(lock, [&] { return sh->abort || (sh->inFlight < ahead && sh->pending < window) || m_cancel.load(); });
-                    if (sh->abort || m_cancel)
-                        break;
-                    ++sh->inFlight;
-                    ++sh->pending;
-                }
-                Time t = range.start + Time::make(fd.value * k, fd.timescale);
-                auto set = frames->sourceFrames(t);
-                if (!set) {
-                    std::lock_guard lock(sh->mu);
-                    sh->producerError = set.error();
-                    --sh->inFlight;
-                    --sh->pending;
-                    sh->abort = true;
-                    sh->cv.notify_all();
-                    break;
-                }
-                queue->async([sh, frames, k, s = std::move(set.value())]() mutable {
-                    frames->compose(std::move(s), [sh, k](RequestOutcome o, PixelBufferPtr f, std::optional<Error> e) {
-                        std::lock_guard lock(sh->mu);
-                        sh->results[k] = Result { o, std::move(f), std::move(e) };
-                        --sh->pending;
-                        sh->cv.notify_all();
-                    });
-                });
-            }
-        });
-        PixelBufferPtr last;
-        for (int64_t k = 0; k < frameCount; ++k) {
-            Result r;
-            {
-                std::unique_lock lock(mu);
-                cv.wait(lock, [&] { return results.count(k) || producerError || m_cancel.load(); });
-                if (m_cancel || (producerError && !results.count(k)))
-                    break;
-                r = std::move(results[k]);
-                results.erase(k);
-                --sh->inFlight;
-                cv.notify_all();
-            }
-            if (r.outcome == RequestOutcome::Failed) {
-                failure = r.error.value_or(makeAVError(kAVErrorUnknown, "The compositor could not draw a frame"));
-                break;
-            }
-            if (r.outcome == RequestOutcome::Composed)
-                last = r.frame;
-            if (!last) {
-                // A cancelled first frame: black.
-                last = PixelBuffer::create(PixelFormat::YUV420BiPlanarVideoRange, static_cast<int>(frames->renderSize().width),
-                                           static_cast<int>(frames->renderSize().height));
-                if (last)
-                    last->fill(0, 0, 0);
-            }
-            Time t = range.start + Time::make(fd.value * k, fd.timescale);
-            SampleBuffer sb;
-            sb.mediaType = MediaType::Video;
-            sb.presentationTime = t;
-            sb.imageBuffer = last;
-            if (!videoInput->appendSampleBuffer(sb)) {
-                failure = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The video could not be written"));
-                break;
-            }
-            Time next = Time::make(fd.value * (k + 1), fd.timescale);
-            if (!pumpAudio(samplesAt(next, rate) + rate / 10))
-                break;
-            {
-                std::lock_guard lock(m_lock);
-                m_stats.framesWritten = k + 1;
-            }
-            m_progress = static_cast<float>(k + 1) / static_cast<float>(frameCount);
+    const int rate = settings.audioSampleRate, channels = settings.audioChannels;
+    untilSample = std::min(untilSample, mixer->totalFrames());
+    while (audioDone < untilSample) {
+        int64_t n = std::min<int64_t>(untilSample - audioDone, 4096);
+        audioBuffer.resize(static_cast<size_t>(n * channels));
+        auto got = mixer->read(audioBuffer.data(), n);
+        if (!got) {
+            failure = got.error();
+            return false;
         }
-        {
-            std::lock_guard lock(mu);
-            sh->abort = true;
-            if (producerError && !failure)
-                failure = producerError;
-            cv.notify_all();
+        if (got.value() <= 0)
+            break;
+        SampleBuffer sb;
+        sb.mediaType = MediaType::Audio;
+        sb.presentationTime = range.start + Time::make(audioDone, rate);
+        sb.audioFormat = { rate, channels, SampleFormat::Float32 };
+        sb.audioData.assign(reinterpret_cast<const uint8_t*>(audioBuffer.data()),
+                            reinterpret_cast<const uint8_t*>(audioBuffer.data() + got.value() * channels));
+        if (!audioInput->appendSampleBuffer(sb)) {
+            failure = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The audio could not be written"));
+            return false;
         }
-        producer.join();
-        if (failure || m_cancel)
-            frames->cancelAll();
-        // Wait for requests still with the compositor (they reference this frame).
-        {
-            std::unique_lock lock(mu);
-            cv.wait_for(lock, std::chrono::seconds(30), [&] { return sh->pending <= 0; });
-            results.clear();
-        }
+        audioDone += got.value();
     }
-    if (!failure && !m_cancel && mixer) {
-        while (audioDone < audioTotal && !m_cancel) {
-            if (!pumpAudio(audioDone + rate))
+    return true;
+}
+
+bool ExportSession::Run::appendFrame(int64_t index, const PixelBufferPtr& frame) {
+    SampleBuffer sb;
+    sb.mediaType = MediaType::Video;
+    sb.presentationTime = range.start + Time::make(frameDuration.value * index, frameDuration.timescale);
+    sb.imageBuffer = frame;
+    if (!videoInput->appendSampleBuffer(sb)) {
+        failure = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The video could not be written"));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The frames of an export in flight between its decoding thread, the compositor's workers and the
+// encoder. Shared with the worker tasks, which may outlive a failed run by a moment.
+struct FramePipeline {
+    struct Result {
+        RequestOutcome outcome;
+        PixelBufferPtr frame;
+        std::optional<Error> error;
+    };
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<int64_t, Result> results;
+    int inFlight = 0;
+    int pending = 0;  // with the compositor
+    bool abort = false;
+    std::optional<Error> producerError;
+};
+
+// The decoding thread: reads each frame's sources in order and hands them to the compositor on
+// the worker queue, keeping at most `window` requests with the compositor and at most `ahead`
+// frames in flight in all.
+void produceFrames(const std::shared_ptr<FramePipeline>& pipe, const std::shared_ptr<CompositionFrameSource>& frames, const TimeRange& range,
+                   Time frameDuration, int64_t frameCount, int window, int ahead, const std::atomic<bool>& cancel) {
+    auto queue = foundation::dispatch::globalQueue(foundation::dispatch::Priority::High);
+    for (int64_t k = 0; k < frameCount; ++k) {
+        {
+            std::unique_lock lock(pipe->mu);
+            pipe->cv.wait(lock, [&] { return pipe->abort || (pipe->inFlight < ahead && pipe->pending < window) || cancel.load(); });
+            if (pipe->abort || cancel)
                 break;
-            if (!frames)
-                m_progress = static_cast<float>(audioDone) / static_cast<float>(std::max<int64_t>(audioTotal, 1));
+            ++pipe->inFlight;
+            ++pipe->pending;
         }
+        Time t = range.start + Time::make(frameDuration.value * k, frameDuration.timescale);
+        auto set = frames->sourceFrames(t);
+        if (!set) {
+            std::lock_guard lock(pipe->mu);
+            pipe->producerError = set.error();
+            --pipe->inFlight;
+            --pipe->pending;
+            pipe->abort = true;
+            pipe->cv.notify_all();
+            break;
+        }
+        queue->async([pipe, frames, k, s = std::move(set.value())]() mutable {
+            frames->compose(std::move(s), [pipe, k](RequestOutcome o, PixelBufferPtr f, std::optional<Error> e) {
+                std::lock_guard lock(pipe->mu);
+                pipe->results[k] = FramePipeline::Result { o, std::move(f), std::move(e) };
+                --pipe->pending;
+                pipe->cv.notify_all();
+            });
+        });
+    }
+}
+
+}  // namespace
+
+void ExportSession::Run::writeVideo() {
+    const int rate = settings.audioSampleRate;
+    const int64_t frameCount = ceilFrames(range.duration, frameDuration);
+    // Pipeline: this thread encodes in order; a decoding thread feeds compositor requests to
+    // worker threads. At most `window` requests are with the compositor and at most `ahead`
+    // frames are in flight in all (decoded, composing, or composed and waiting): the composed
+    // frames queued ahead keep the encoder busy while the decoder stalls (a seek, a loop back
+    // to a source's start, a newly opened source).
+    int maxConcurrent = frames->maximumConcurrentRequests();
+    int window = std::max(2, std::min(foundation::dispatch::workerCount(), 8));
+    if (maxConcurrent > 0)
+        window = std::min(window, maxConcurrent);
+    const int ahead = std::max(window, 32);
+    auto pipe = std::make_shared<FramePipeline>();
+    std::thread producer(produceFrames, pipe, frames, range, frameDuration, frameCount, window, ahead, std::cref(session.m_cancel));
+    PixelBufferPtr last;
+    for (int64_t k = 0; k < frameCount; ++k) {
+        FramePipeline::Result r;
+        {
+            std::unique_lock lock(pipe->mu);
+            pipe->cv.wait(lock, [&] { return pipe->results.count(k) || pipe->producerError || session.m_cancel.load(); });
+            if (session.m_cancel || (pipe->producerError && !pipe->results.count(k)))
+                break;
+            r = std::move(pipe->results[k]);
+            pipe->results.erase(k);
+            --pipe->inFlight;
+            pipe->cv.notify_all();
+        }
+        if (r.outcome == RequestOutcome::Failed) {
+            failure = r.error.value_or(makeAVError(kAVErrorUnknown, "The compositor could not draw a frame"));
+            break;
+        }
+        if (r.outcome == RequestOutcome::Composed)
+            last = r.frame;
+        if (!last) {
+            // A cancelled first frame: black.
+            last = PixelBuffer::create(PixelFormat::YUV420BiPlanarVideoRange, static_cast<int>(frames->renderSize().width),
+                                       static_cast<int>(frames->renderSize().height));
+            if (last)
+                last->fill(0, 0, 0);
+        }
+        if (!appendFrame(k, last))
+            break;
+        Time next = Time::make(frameDuration.value * (k + 1), frameDuration.timescale);
+        if (!pumpAudio(samplesAt(next, rate) + rate / 10))
+            break;
+        {
+            std::lock_guard lock(session.m_lock);
+            session.m_stats.framesWritten = k + 1;
+        }
+        session.m_progress = static_cast<float>(k + 1) / static_cast<float>(frameCount);
     }
     {
-        std::lock_guard lock(m_lock);
-        m_stats.audioFramesWritten = audioDone;
+        std::lock_guard lock(pipe->mu);
+        pipe->abort = true;
+        if (pipe->producerError && !failure)
+            failure = pipe->producerError;
+        pipe->cv.notify_all();
     }
-    if (m_cancel) {
+    producer.join();
+    if (failure || session.m_cancel)
+        frames->cancelAll();
+    // Wait for requests still with the compositor (they reference the frame source).
+    std::unique_lock lock(pipe->mu);
+    pipe->cv.wait_for(lock, std::chrono::seconds(30), [&] { return pipe->pending <= 0; });
+    pipe->results.clear();
+}
+
+void ExportSession::Run::writeRemainingAudio() {
+    if (failure || session.m_cancel || !mixer)
+        return;
+    const int64_t audioTotal = mixer->totalFrames();
+    while (audioDone < audioTotal && !session.m_cancel) {
+        if (!pumpAudio(audioDone + settings.audioSampleRate))
+            break;
+        if (!frames)
+            session.m_progress = static_cast<float>(audioDone) / static_cast<float>(std::max<int64_t>(audioTotal, 1));
+    }
+}
+
+void ExportSession::Run::finish(std::chrono::steady_clock::time_point started) {
+    {
+        std::lock_guard lock(session.m_lock);
+        session.m_stats.audioFramesWritten = audioDone;
+    }
+    if (session.m_cancel) {
         writer->cancelWriting();
-        finish(ExportStatus::Cancelled, cancelledError());
+        session.finish(ExportStatus::Cancelled, cancelledError());
         return;
     }
     if (failure) {
         writer->cancelWriting();
-        finish(ExportStatus::Failed, failure);
+        session.finish(ExportStatus::Failed, failure);
         return;
     }
     if (videoInput)
         videoInput->markAsFinished();
     if (audioInput)
         audioInput->markAsFinished();
-    auto st = writer->finishWritingAndWait();
+    auto status = writer->finishWritingAndWait();
     {
-        std::lock_guard lock(m_lock);
-        m_stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::lock_guard lock(session.m_lock);
+        session.m_stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    if (m_cancel) {
-        foundation::files::removeItem(m_outputPath).ok();
-        finish(ExportStatus::Cancelled, cancelledError());
+    if (session.m_cancel) {
+        foundation::files::removeItem(session.m_outputPath).ok();
+        session.finish(ExportStatus::Cancelled, cancelledError());
         return;
     }
-    if (st != AssetWriterStatus::Completed) {
-        finish(ExportStatus::Failed, writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The movie could not be written")));
+    if (status != AssetWriterStatus::Completed) {
+        session.finish(ExportStatus::Failed, writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The movie could not be written")));
         return;
     }
-    finish(ExportStatus::Completed, std::nullopt);
+    session.finish(ExportStatus::Completed, std::nullopt);
+}
+
+void ExportSession::run() {
+    auto started = std::chrono::steady_clock::now();
+    m_status = ExportStatus::Exporting;
+    Run exportRun { *this };
+    if (auto e = exportRun.setUp()) {
+        finish(ExportStatus::Failed, *e);
+        return;
+    }
+    if (exportRun.frames)
+        exportRun.writeVideo();
+    exportRun.writeRemainingAudio();
+    exportRun.finish(started);
 }
 
 }  // namespace av

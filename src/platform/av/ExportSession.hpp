@@ -88,6 +88,7 @@ public:
     Stats stats() const;
 
 private:
+    struct Run;
     ExportSession() = default;
     void run();
     void finish(ExportStatus status, std::optional<Error> error);
