@@ -93,7 +93,7 @@ private:
     imaging::ImagePtr animation(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip, bool animateIn) const;
     imaging::ImagePtr placeElement(const Frame& frame, const imaging::ImagePtr& image, const MNTElementClip& clip,
                                    const MNTElementAnimation& animation) const;
-    imaging::ImagePtr drawElements(const Frame& frame, const MNTVideoProject& project, imaging::ImagePtr F);
+    imaging::ImagePtr drawElements(const Frame& frame, const MNTVideoProject& project, imaging::ImagePtr image);
     imaging::ImagePtr textPicture(MNTTextClip& clip, double multiplier);
     imaging::ImagePtr imagePicture(MNTImageClip& clip, double multiplier);
     std::shared_ptr<MNTVideoProject> currentProject();
