@@ -266,7 +266,7 @@ bool AssetWriter::startWriting() {
     Impl& m = *m_impl;
     m.tempPath = m_path + ".part";
     foundation::files::removeItem(m.tempPath).ok();
-    const char* fmtName = m_type == FileType::MPEG4 ? "mp4" : "mov";
+    const char* fmtName = m_type == FileType::MPEG4 ? "mp4" : m_type == FileType::AppleM4A ? "ipod" : "mov";
     int e = avformat_alloc_output_context2(&m.out, nullptr, fmtName, m.tempPath.c_str());
     if (e < 0 || !m.out) {
         std::lock_guard lock(m_lock);

@@ -23,7 +23,8 @@ namespace av {
 
 inline constexpr const char* kExportPresetHighestQuality = "HighestQuality";
 
-enum class FileType { QuickTimeMovie, MPEG4 };
+// AppleM4A: an MPEG-4 audio file (".m4a").
+enum class FileType { QuickTimeMovie, MPEG4, AppleM4A };
 
 // Encoder settings of a preset.
 struct EncoderSettings {
