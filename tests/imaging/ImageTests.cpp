@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -189,4 +191,114 @@ TEST(ImagingImage, OddSizedVideoRangeBuffersRoundTrip) {
         for (int y = 0; y < out->planeHeight(p); ++y)
             for (int x = 0; x < out->planeWidth(p) * (p == 0 ? 1 : 2); ++x)
                 EXPECT_NEAR(out->plane(p)[out->stride(p) * y + x], source->plane(p)[source->stride(p) * y + x], 1) << p << " " << x << " " << y;
+}
+
+namespace {
+
+struct EncodingCase {
+    const char* name;
+    av::YCbCrEncoding encoding;
+};
+
+const EncodingCase kEncodings[] = {
+    { "BT.601 video range", { av::YCbCrMatrix::BT601, false } },
+    { "BT.601 full range", { av::YCbCrMatrix::BT601, true } },
+    { "BT.709 video range", { av::YCbCrMatrix::BT709, false } },
+    { "BT.709 full range", { av::YCbCrMatrix::BT709, true } },
+};
+
+// The codes of an RGB colour (0..1) in an encoding, worked here from the standard's formulas.
+std::array<double, 3> codesOf(const RGBA& c, const av::YCbCrEncoding& e) {
+    bool hd = e.matrix == av::YCbCrMatrix::BT709;
+    double kr = hd ? 0.2126 : 0.299, kb = hd ? 0.0722 : 0.114;
+    double y = kr * c[0] + (1 - kr - kb) * c[1] + kb * c[2];
+    double cb = (c[2] - y) / (2 * (1 - kb)), cr = (c[0] - y) / (2 * (1 - kr));
+    if (e.fullRange)
+        return { 255 * y, 128 + 255 * cb, 128 + 255 * cr };
+    return { 16 + 219 * y, 128 + 224 * cb, 128 + 224 * cr };
+}
+
+av::PixelBufferPtr bufferOfCodes(const std::array<double, 3>& codes, const av::YCbCrEncoding& e, int w = 4, int h = 4) {
+    auto buffer = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, w, h);
+    buffer->setYCbCrEncoding(e);
+    auto code = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    for (int y = 0; y < h; ++y)
+        std::fill_n(buffer->plane(0) + buffer->stride(0) * y, w, code(codes[0]));
+    for (int y = 0; y < buffer->planeHeight(1); ++y)
+        for (int x = 0; x < buffer->planeWidth(1); ++x) {
+            buffer->plane(1)[buffer->stride(1) * y + 2 * x] = code(codes[1]);
+            buffer->plane(1)[buffer->stride(1) * y + 2 * x + 1] = code(codes[2]);
+        }
+    return buffer;
+}
+
+}  // namespace
+
+TEST(ImagingImage, EachBufferIsReadAndWrittenWithItsOwnEncoding) {
+    const RGBA colours[] = { { 0, 0.749f, 0, 1 }, { 0.749f, 0, 0, 1 }, { 0, 0, 0.749f, 1 }, { 0.5f, 0.5f, 0.5f, 1 }, { 0.9f, 0.6f, 0.3f, 1 } };
+    for (const auto& e : kEncodings) {
+        for (const auto& colour : colours) {
+            SCOPED_TRACE(std::string(e.name) + " colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+                         std::to_string(colour[2]));
+            auto codes = codesOf(colour, e.encoding);
+            // Reading: one code of rounding is at most about 1.5% in any component.
+            expectPixel(Image::withPixelBuffer(bufferOfCodes(codes, e.encoding)), 1, 1, colour, 0.016f);
+            // Writing: the codes of the encoding, within one.
+            auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 4, 4);
+            out->setYCbCrEncoding(e.encoding);
+            ASSERT_TRUE(context()->render(solid(4, 4, colour), *out).ok());
+            EXPECT_NEAR(out->plane(0)[out->stride(0) + 1], codes[0], 1);
+            EXPECT_NEAR(out->plane(1)[0], codes[1], 1);
+            EXPECT_NEAR(out->plane(1)[1], codes[2], 1);
+        }
+    }
+}
+
+TEST(ImagingImage, DecodedSourcesAreClampedToTheNominalRange) {
+    // Video-range codes above white and below black, and chroma beyond the gamut.
+    const av::YCbCrEncoding bt709 { av::YCbCrMatrix::BT709, false };
+    expectPixel(Image::withPixelBuffer(bufferOfCodes({ 250, 128, 128 }, bt709)), 0, 0, { 1, 1, 1, 1 });
+    expectPixel(Image::withPixelBuffer(bufferOfCodes({ 4, 128, 128 }, bt709)), 0, 0, { 0, 0, 0, 1 });
+    RGBA p = pixelAt(Image::withPixelBuffer(bufferOfCodes({ 16, 240, 240 }, bt709)), 0, 0);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(p[c], 0.0f);
+        EXPECT_LE(p[c], 1.0f);
+    }
+}
+
+TEST(ImagingImage, ChromaIsUpsampledBetweenSamples) {
+    // Two chroma columns: neutral, then red. Luma column 1 lies between them, column 2
+    // on the second; rows read a quarter of the neighbouring chroma row.
+    const av::YCbCrEncoding bt709 { av::YCbCrMatrix::BT709, false };
+    auto buffer = bufferOfCodes({ 126, 128, 128 }, bt709, 4, 2);
+    buffer->plane(1)[2] = 128, buffer->plane(1)[3] = 180;
+    auto image = Image::withPixelBuffer(buffer);
+    float neutral = pixelAt(image, 0, 0)[0], between = pixelAt(image, 1, 0)[0], red = pixelAt(image, 2, 0)[0];
+    EXPECT_NEAR(between, (neutral + red) / 2, 1e-3f);
+    EXPECT_GT(red, neutral + 0.3f);
+}
+
+TEST(ImagingImage, ColourFiltersFollowTheirFormulasOnBT709Input) {
+    const av::YCbCrEncoding bt709 { av::YCbCrMatrix::BT709, false };
+    const RGBA colour { 0.2f, 0.7f, 0.4f, 1 };
+    auto source = Image::withPixelBuffer(bufferOfCodes(codesOf(colour, bt709), bt709));
+    RGBA read = pixelAt(source, 1, 1);
+    const float luma = 0.2126f * read[0] + 0.7152f * read[1] + 0.0722f * read[2];
+    struct Case {
+        const char* name;
+        imaging::ImagePtr image;
+        RGBA expected;
+    };
+    const float s[3][3] = { { 0.393f, 0.769f, 0.189f }, { 0.349f, 0.686f, 0.168f }, { 0.272f, 0.534f, 0.131f } };
+    auto sepia = [&](int row) { return s[row][0] * read[0] + s[row][1] * read[1] + s[row][2] * read[2]; };
+    auto controls = [&](int c) { return ((1.2f * read[c] - 0.2f * luma) + 0.05f - 0.5f) * 1.1f + 0.5f; };
+    const Case cases[] = {
+        { "saturation 0 is the BT.709 luma grey", imaging::colorControls(source, 0, 0, 1), { luma, luma, luma, 1 } },
+        { "sepia", imaging::sepiaTone(source, 1), { sepia(0), sepia(1), sepia(2), 1 } },
+        { "colour controls", imaging::colorControls(source, 1.2, 0.05, 1.1), { controls(0), controls(1), controls(2), 1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPixel(c.image, 1, 1, c.expected, 1e-4f);
+    }
 }

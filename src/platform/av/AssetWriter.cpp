@@ -205,6 +205,9 @@ bool openVideoEncoder(Stream& s, const VideoOutputSettings& v, AVFormatContext* 
     c->sample_aspect_ratio = { 1, 1 };
     c->thread_count = v.threads;
     c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", v.x264Preset.c_str(), 0);
@@ -395,7 +398,9 @@ void releaseHolder(void* opaque, uint8_t*) { delete static_cast<BufferHolder*>(o
 bool sendVideo(AssetWriter::Impl& m, Stream& s, int index, const PixelBufferPtr& buffer, int64_t pts, int64_t duration, Error* err) {
     AVCodecContext* c = s.codec.get();
     PixelBufferPtr b = buffer;
-    if (b->format() != PixelFormat::YUV420BiPlanarVideoRange || b->width() != c->width || b->height() != c->height) {
+    // Movies are written as BT.709 video range: a frame in another encoding is converted.
+    if (b->format() != PixelFormat::YUV420BiPlanarVideoRange || b->width() != c->width || b->height() != c->height ||
+        !(b->ycbcrEncoding() == YCbCrEncoding {})) {
         if (!s.convertPool)
             s.convertPool = PixelBufferPool::create(PixelFormat::YUV420BiPlanarVideoRange, c->width, c->height, 4);
         b = convertedPixelBuffer(*buffer, PixelFormat::YUV420BiPlanarVideoRange, c->width, c->height, s.convertPool);

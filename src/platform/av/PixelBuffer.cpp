@@ -23,6 +23,34 @@ const char* pixelFormatName(PixelFormat f) {
     }
 }
 
+YCbCrFactors ycbcrFactors(const YCbCrEncoding& e) {
+    const bool hd = e.matrix == YCbCrMatrix::BT709;
+    const float kr = hd ? 0.2126f : 0.299f, kb = hd ? 0.0722f : 0.114f;
+    if (e.fullRange)
+        return { 0.0f, 255.0f, 255.0f, kr, 1.0f - kr - kb, kb };
+    return { 16.0f, 219.0f, 224.0f, kr, 1.0f - kr - kb, kb };
+}
+
+YCbCrDecoder::YCbCrDecoder(const YCbCrEncoding& encoding) {
+    YCbCrFactors f = ycbcrFactors(encoding);
+    lumaOffset = f.lumaOffset;
+    lumaScale = 1.0f / f.lumaScale;
+    crToR = 2.0f * (1.0f - f.kr) / f.chromaScale;
+    cbToB = 2.0f * (1.0f - f.kb) / f.chromaScale;
+    cbToG = -cbToB * f.kb / f.kg;
+    crToG = -crToR * f.kr / f.kg;
+}
+
+YCbCrEncoder::YCbCrEncoder(const YCbCrEncoding& encoding) {
+    YCbCrFactors f = ycbcrFactors(encoding);
+    lumaOffset = f.lumaOffset;
+    lumaR = f.lumaScale * f.kr, lumaG = f.lumaScale * f.kg, lumaB = f.lumaScale * f.kb;
+    // Cb = chromaScale * (B - Y) / (2 (1 - kb)), Y = kr R + kg G + kb B.
+    float cb = f.chromaScale / (2.0f * (1.0f - f.kb)), cr = f.chromaScale / (2.0f * (1.0f - f.kr));
+    cbR = -cb * f.kr, cbG = -cb * f.kg, cbB = cb * (1.0f - f.kb);
+    crR = cr * (1.0f - f.kr), crG = -cr * f.kg, crB = -cr * f.kb;
+}
+
 std::shared_ptr<PixelBuffer> PixelBuffer::create(PixelFormat format, int width, int height) {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels || format == PixelFormat::None)
         return nullptr;
@@ -49,10 +77,12 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(PixelFormat format, int width, 
 
 void PixelBuffer::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (m_format == PixelFormat::YUV420BiPlanarVideoRange) {
-        auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
-        uint8_t y = clamp(16 + 0.257 * r + 0.504 * g + 0.098 * b);
-        uint8_t cb = clamp(128 - 0.148 * r - 0.291 * g + 0.439 * b);
-        uint8_t cr = clamp(128 + 0.439 * r - 0.368 * g - 0.071 * b);
+        auto clamp = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+        const YCbCrEncoder e(m_encoding);
+        const float R = r / 255.0f, G = g / 255.0f, B = b / 255.0f;
+        uint8_t y = clamp(e.lumaOffset + e.lumaR * R + e.lumaG * G + e.lumaB * B);
+        uint8_t cb = clamp(128.0f + e.cbR * R + e.cbG * G + e.cbB * B);
+        uint8_t cr = clamp(128.0f + e.crR * R + e.crG * G + e.crB * B);
         for (int row = 0; row < m_height; ++row)
             std::memset(plane(0) + stride(0) * static_cast<size_t>(row), y, static_cast<size_t>(m_width));
         for (int row = 0; row < planeHeight(1); ++row) {
@@ -93,6 +123,7 @@ PixelBufferPtr PixelBufferPool::makeBuffer() {
         if (!m_idle.empty()) {
             buffer = std::move(m_idle.back());
             m_idle.pop_back();
+            buffer->setYCbCrEncoding({});
         }
     }
     if (!buffer) {

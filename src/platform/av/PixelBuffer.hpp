@@ -1,7 +1,11 @@
 #pragma once
-// Pixel buffers: bi-planar 4:2:0 video range ('420v', NV12 layout) for decoded sources, and 32-bit
-// BGRA or RGBA (premultiplied) for rendered frames. Rows are 64-byte aligned. Pools recycle buffers
-// of one format and size.
+// Pixel buffers: bi-planar 4:2:0 ('420v', NV12 layout) for decoded sources and encoder input, and
+// 32-bit BGRA or RGBA (premultiplied) for rendered frames. Rows are 64-byte aligned. Pools recycle
+// buffers of one format and size.
+//
+// A 4:2:0 buffer carries its Y'CbCr encoding (matrix and range): a decoded source keeps its own,
+// so it is read as it was written; a new buffer is BT.709 video range, the form movies are
+// written in.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +23,40 @@ enum class PixelFormat {
 
 const char* pixelFormatName(PixelFormat format);
 
+enum class YCbCrMatrix { BT601 = 1, BT709 };
+
+struct YCbCrEncoding {
+    YCbCrMatrix matrix { YCbCrMatrix::BT709 };
+    // Full swing (0..255, as '420f' and JPEG-style sources) instead of video range (luma 16..235,
+    // chroma 16..240).
+    bool fullRange { false };
+    bool operator==(const YCbCrEncoding&) const = default;
+};
+
+// The factors of an encoding: Y' = lumaOffset + lumaScale * (kr R + kg G + kb B), and
+// Cb = 128 + chromaScale * (B - Y) / (2 (1 - kb)), Cr = 128 + chromaScale * (R - Y) / (2 (1 - kr))
+// with R, G, B and Y in 0..1.
+struct YCbCrFactors {
+    float lumaOffset;
+    float lumaScale;
+    float chromaScale;
+    float kr, kg, kb;
+};
+YCbCrFactors ycbcrFactors(const YCbCrEncoding& encoding);
+
+// RGB (components 0..1) from Y'CbCr codes, not clamped.
+struct YCbCrDecoder {
+    explicit YCbCrDecoder(const YCbCrEncoding& encoding);
+    float lumaOffset, lumaScale;  // y = (Y - lumaOffset) * lumaScale
+    float crToR, cbToG, crToG, cbToB;  // per chroma code away from 128
+};
+// Y'CbCr codes (not rounded or clamped) from RGB components 0..1.
+struct YCbCrEncoder {
+    explicit YCbCrEncoder(const YCbCrEncoding& encoding);
+    float lumaOffset, lumaR, lumaG, lumaB;
+    float cbR, cbG, cbB, crR, crG, crB;
+};
+
 class PixelBuffer {
 public:
     // nullptr when the size is not positive or the bytes would not fit (no unbounded allocation).
@@ -34,9 +72,12 @@ public:
     int planeWidth(int index) const { return m_planes[static_cast<size_t>(index)].width; }
     int planeHeight(int index) const { return m_planes[static_cast<size_t>(index)].height; }
     size_t byteSize() const { return m_storage.size(); }
-    // Fills every pixel with one colour (components 0..255; for '420v', the colour is converted
-    // with BT.601 video-range coefficients).
+    // Fills every pixel with one colour (components 0..255; for '420v', converted with the
+    // buffer's encoding).
     void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    // The Y'CbCr encoding of a '420v' buffer's values.
+    const YCbCrEncoding& ycbcrEncoding() const { return m_encoding; }
+    void setYCbCrEncoding(const YCbCrEncoding& encoding) { m_encoding = encoding; }
 
 private:
     struct Plane {
@@ -50,6 +91,7 @@ private:
     int m_height { 0 };
     std::vector<Plane> m_planes;
     std::vector<uint8_t> m_storage;
+    YCbCrEncoding m_encoding;
 };
 
 using PixelBufferPtr = std::shared_ptr<PixelBuffer>;
@@ -74,8 +116,9 @@ private:
 
 using PixelBufferPoolPtr = std::shared_ptr<PixelBufferPool>;
 
-// Conversions by libswscale (BT.601 video range for '420v'), scaling when the sizes differ
-// (bilinear). False when a format is not supported.
+// Conversions by libswscale, each '420v' side read or written with its own encoding, scaling when
+// the sizes differ (bilinear); between two '420v' encodings of one size, a direct Y'CbCr mapping.
+// False when a format is not supported.
 bool convertPixelBuffer(const PixelBuffer& src, PixelBuffer& dst);
 // A new buffer (from the pool when given) in the format and size; null on failure.
 PixelBufferPtr convertedPixelBuffer(const PixelBuffer& src, PixelFormat format, int width, int height,

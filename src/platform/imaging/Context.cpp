@@ -30,14 +30,12 @@ bool integralBounds(const Rect& r, IRect& out) {
     return true;
 }
 
-// RGB (0..1, clamped) to BT.601 video range.
-inline float lumaOf(float r, float g, float b) { return 16.0f + 65.481f * r + 128.553f * g + 24.966f * b; }
-inline float cbOf(float r, float g, float b) { return 128.0f - 37.797f * r - 74.203f * g + 112.0f * b; }
-inline float crOf(float r, float g, float b) { return 128.0f + 112.0f * r - 93.786f * g - 18.214f * b; }
-inline uint8_t byteOf(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
-
-// Writes one finished tile into a '420v' buffer whose top row is image row top (y = top - 1).
+// Writes one finished tile into a '420v' buffer whose top row is image row top (y = top - 1), in
+// the buffer's encoding.
 void writeNV12(const Tile& t, av::PixelBuffer& buf, int bx, int top) {
+    const av::YCbCrEncoder e(buf.ycbcrEncoding());
+    const float luma[4] = { e.lumaOffset, e.lumaR, e.lumaG, e.lumaB };
+    const float chroma[6] = { e.cbR, e.cbG, e.cbB, e.crR, e.crG, e.crB };
     int r0 = top - (t.y + t.h);  // buffer row of the tile's top row
     int c0 = t.x - bx;
     uint8_t* Y = buf.plane(0);
@@ -45,14 +43,14 @@ void writeNV12(const Tile& t, av::PixelBuffer& buf, int bx, int top) {
     size_t ys = buf.stride(0), cs = buf.stride(1);
     for (int k = 0; k < t.h; ++k) {
         int j = t.h - 1 - k;  // tile row of buffer row r0 + k
-        kernels::lumaRow(t.row(0, j), t.row(1, j), t.row(2, j), t.w, Y + ys * static_cast<size_t>(r0 + k) + c0);
+        kernels::lumaRow(t.row(0, j), t.row(1, j), t.row(2, j), t.w, luma, Y + ys * static_cast<size_t>(r0 + k) + c0);
     }
     // Chroma: one sample per 2x2 block (tile origins are even in buffer rows and columns).
     for (int k = 0; k < t.h; k += 2) {
         int ja = t.h - 1 - k, jb = ja - 1;
         const float* a[3] = { t.row(0, ja), t.row(1, ja), t.row(2, ja) };
         const float* b[3] = { jb >= 0 ? t.row(0, jb) : nullptr, jb >= 0 ? t.row(1, jb) : nullptr, jb >= 0 ? t.row(2, jb) : nullptr };
-        kernels::chromaRow(a, jb >= 0 ? b : nullptr, t.w, C + cs * static_cast<size_t>((r0 + k) / 2) + 2 * static_cast<size_t>(c0 / 2));
+        kernels::chromaRow(a, jb >= 0 ? b : nullptr, t.w, chroma, C + cs * static_cast<size_t>((r0 + k) / 2) + 2 * static_cast<size_t>(c0 / 2));
     }
 }
 

@@ -25,8 +25,8 @@ public:
     static std::shared_ptr<Context> create(const ContextOptions& options = {});
 
     // Renders bounds of the image (default: (0, 0, buffer width, buffer height)) into the
-    // buffer: the bounds' top row becomes the buffer's first row. '420v' is written with BT.601
-    // video-range coefficients, chroma averaged over each 2x2 block; RGBA and BGRA buffers get
+    // buffer: the bounds' top row becomes the buffer's first row. '420v' is written in the
+    // buffer's Y'CbCr encoding (BT.709 video range for a new buffer), chroma averaged over each 2x2 block; RGBA and BGRA buffers get
     // premultiplied 8-bit components. Components are clamped to 0..1 at this step only.
     foundation::Status render(const ImagePtr& image, av::PixelBuffer& buffer) const;
     foundation::Status render(const ImagePtr& image, av::PixelBuffer& buffer, const foundation::Rect& bounds) const;

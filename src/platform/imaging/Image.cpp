@@ -20,17 +20,14 @@ namespace {
 
 constexpr int64_t kMaxPixels = int64_t(16384) * 16384;
 
-// BT.601 video range to RGB, components 0..1.
-constexpr float kYScale = 1.164383f / 255.0f;
-constexpr float kCrToR = 1.596027f / 255.0f;
-constexpr float kCbToG = -0.391762f / 255.0f;
-constexpr float kCrToG = -0.812968f / 255.0f;
-constexpr float kCbToB = 2.017232f / 255.0f;
-
 class PixelBufferImage final : public Image {
 public:
     explicit PixelBufferImage(av::PixelBufferPtr buffer)
-        : Image(Rect::make(0, 0, buffer->width(), buffer->height())), m_buffer(std::move(buffer)) {}
+        : Image(Rect::make(0, 0, buffer->width(), buffer->height())), m_buffer(std::move(buffer)) {
+        av::YCbCrDecoder d(m_buffer->ycbcrEncoding());
+        m_decode[0] = d.lumaOffset, m_decode[1] = d.lumaScale, m_decode[2] = d.crToR;
+        m_decode[3] = d.cbToG, m_decode[4] = d.crToG, m_decode[5] = d.cbToB;
+    }
     const char* kind() const override { return "pixelBuffer"; }
 
     void render(Tile& tile, RenderState&) const override {
@@ -50,7 +47,12 @@ public:
             int n = in.w;
             if (b.format() == av::PixelFormat::YUV420BiPlanarVideoRange) {
                 const uint8_t* yr = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + in.x;
-                const uint8_t* cr = b.plane(1) + b.stride(1) * static_cast<size_t>(r / 2);
+                // Chroma row j sits between luma rows 2j and 2j + 1: a quarter of the neighbour
+                // above (even rows) or below (odd rows).
+                int chromaRows = b.planeHeight(1);
+                int j = r / 2, other = (r & 1) ? std::min(j + 1, chromaRows - 1) : std::max(j - 1, 0);
+                kernels::NV12Row row { yr, b.plane(1) + b.stride(1) * static_cast<size_t>(j), b.plane(1) + b.stride(1) * static_cast<size_t>(other),
+                                       0.25f, b.planeWidth(1) };
                 // Rows of a tile are a buffer stride apart: fetch the next rows ahead.
                 if (r >= 2) {
                     const uint8_t* ahead = yr - 2 * b.stride(0);
@@ -60,7 +62,7 @@ public:
                     for (int k = 0; k < n; k += 64)
                         __builtin_prefetch(chromaAhead + k);
                 }
-                kernels::nv12Row(yr, cr, in.x, n, R, G, B, A);
+                kernels::nv12Row(row, in.x, n, m_decode, R, G, B, A);
             } else {
                 const uint8_t* p = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + 4 * static_cast<size_t>(in.x);
                 bool bgra = b.format() == av::PixelFormat::BGRA32;
@@ -78,6 +80,7 @@ public:
 
 private:
     av::PixelBufferPtr m_buffer;
+    float m_decode[6];
 };
 
 class BitmapImage final : public Image {

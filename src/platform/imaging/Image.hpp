@@ -58,7 +58,8 @@ class Image : public std::enable_shared_from_this<Image> {
 public:
     virtual ~Image() = default;
 
-    // Extent (0, 0, width, height). '420v' buffers are read with BT.601 video-range coefficients.
+    // Extent (0, 0, width, height). '420v' buffers are read with their own Y'CbCr encoding,
+    // chroma upsampled linearly, and clamped to 0..1.
     // The buffer is read when the image renders: do not change it while a render may run.
     static ImagePtr withPixelBuffer(av::PixelBufferPtr buffer);
     // The bitmap is read when the image renders: do not change it afterwards.

@@ -88,6 +88,30 @@ Status VideoDecoder::seekTo(int64_t pts) {
     return foundation::success();
 }
 
+YCbCrEncoding sourceEncoding(const AVFrame* f) {
+    YCbCrEncoding e;
+    switch (f->colorspace) {
+    case AVCOL_SPC_BT709:
+        e.matrix = YCbCrMatrix::BT709;
+        break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_FCC:
+        e.matrix = YCbCrMatrix::BT601;
+        break;
+    default:
+        // Untagged: as players read it, BT.709 from 720 lines up and BT.601 below.
+        e.matrix = f->height >= 720 ? YCbCrMatrix::BT709 : YCbCrMatrix::BT601;
+        break;
+    }
+    auto format = static_cast<AVPixelFormat>(f->format);
+    e.fullRange = f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+                  format == AV_PIX_FMT_YUVJ444P;
+    return e;
+}
+
+int swsColorspace(YCbCrMatrix matrix) { return matrix == YCbCrMatrix::BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601; }
+
 PixelBufferPtr VideoDecoder::convert(const AVFrame* f, PixelFormat format) {
     int w = f->width, h = f->height;
     if (!m_pool || m_pool->format() != format || m_pool->width() != w || m_pool->height() != h)
@@ -96,8 +120,10 @@ PixelBufferPtr VideoDecoder::convert(const AVFrame* f, PixelFormat format) {
     if (!out)
         return nullptr;
     auto src = static_cast<AVPixelFormat>(f->format);
-    if (format == PixelFormat::YUV420BiPlanarVideoRange && src == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG) {
-        // Plain 4:2:0: copy luma, interleave chroma.
+    const YCbCrEncoding encoding = sourceEncoding(f);
+    out->setYCbCrEncoding(encoding);
+    if (format == PixelFormat::YUV420BiPlanarVideoRange && (src == AV_PIX_FMT_YUV420P || src == AV_PIX_FMT_YUVJ420P)) {
+        // Plain 4:2:0: copy luma, interleave chroma; the buffer keeps the source's encoding.
         for (int y = 0; y < h; ++y)
             std::memcpy(out->plane(0) + out->stride(0) * y, f->data[0] + static_cast<ptrdiff_t>(f->linesize[0]) * y, static_cast<size_t>(w));
         int cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -113,27 +139,20 @@ PixelBufferPtr VideoDecoder::convert(const AVFrame* f, PixelFormat format) {
         return out;
     }
     AVPixelFormat df = toAVPixelFormat(format);
-    // Full-range sources are marked so swscale expands or compresses the range correctly.
+    // The source's matrix and range are given to swscale; a 4:2:0 result keeps both.
     AVPixelFormat sf = src;
-    int srcRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     switch (sf) {
-    case AV_PIX_FMT_YUVJ420P:
-        sf = AV_PIX_FMT_YUV420P, srcRange = 1;
-        break;
-    case AV_PIX_FMT_YUVJ422P:
-        sf = AV_PIX_FMT_YUV422P, srcRange = 1;
-        break;
-    case AV_PIX_FMT_YUVJ444P:
-        sf = AV_PIX_FMT_YUV444P, srcRange = 1;
-        break;
-    default:
-        break;
+    case AV_PIX_FMT_YUVJ420P: sf = AV_PIX_FMT_YUV420P; break;
+    case AV_PIX_FMT_YUVJ422P: sf = AV_PIX_FMT_YUV422P; break;
+    case AV_PIX_FMT_YUVJ444P: sf = AV_PIX_FMT_YUV444P; break;
+    default: break;
     }
+    int srcRange = encoding.fullRange ? 1 : 0;
     m_sws.reset(sws_getCachedContext(m_sws.release(), w, h, sf, w, h, df, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!m_sws)
         return nullptr;
-    int dstRange = format == PixelFormat::YUV420BiPlanarVideoRange ? 0 : 1;
-    const int* coeffs = sws_getCoefficients(SWS_CS_ITU601);
+    int dstRange = format == PixelFormat::YUV420BiPlanarVideoRange ? srcRange : 1;
+    const int* coeffs = sws_getCoefficients(swsColorspace(encoding.matrix));
     sws_setColorspaceDetails(m_sws.get(), coeffs, srcRange, coeffs, dstRange, 0, 1 << 16, 1 << 16);
     uint8_t* dp[4] = { nullptr };
     int ds[4] = { 0 };

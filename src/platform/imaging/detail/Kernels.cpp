@@ -21,12 +21,6 @@ inline int floorInt(float v) {
     int i = static_cast<int>(v);
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
-
-constexpr float kYScale = 1.164383f / 255.0f;
-constexpr float kCrToR = 1.596027f / 255.0f;
-constexpr float kCbToG = -0.391762f / 255.0f;
-constexpr float kCrToG = -0.812968f / 255.0f;
-constexpr float kCbToB = 2.017232f / 255.0f;
 }  // namespace
 
 MNT_KERNEL void linear4(float* const p[4], size_t n, const float m[4][4]) {
@@ -138,59 +132,70 @@ MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4]
     }
 }
 
-MNT_KERNEL void nv12Row(const uint8_t* luma, const uint8_t* chroma, int x0, int n, float* __restrict r, float* __restrict g,
+MNT_KERNEL void nv12Row(const NV12Row& row, int x0, int n, const float k[6], float* __restrict r, float* __restrict g,
                         float* __restrict b, float* __restrict a) {
     constexpr int kChunk = 256;
     float U[kChunk], V[kChunk];
+    float pairU[kChunk / 2 + 2], pairV[kChunk / 2 + 2];
+    const float otherWeight = row.otherWeight, nearWeight = 1.0f - row.otherWeight;
+    const float lumaOffset = k[0], lumaScale = k[1], crToR = k[2], cbToG = k[3], crToG = k[4], cbToB = k[5];
     for (int start = 0; start < n; start += kChunk) {
         int m = std::min(kChunk, n - start);
-        // Each chroma pair serves two columns; an odd first column starts mid-pair.
+        // Chroma sits on the even columns: an even column takes its pair, an odd one the mean of
+        // the pairs either side (the last pair repeats at the right edge).
         int first = x0 + start;
-        int i = 0;
-        if (first & 1) {
-            U[0] = float(chroma[first - 1]) - 128.0f;
-            V[0] = float(chroma[first]) - 128.0f;
-            i = 1;
+        int p0 = first >> 1;
+        int p1 = std::min((first + m) >> 1, row.chromaPairs - 1);
+        int count = p1 - p0 + 1;
+        const uint8_t* cn = row.chroma + 2 * p0;
+        const uint8_t* co = row.chromaOther + 2 * p0;
+        for (int q = 0; q < count; ++q) {
+            pairU[q] = nearWeight * float(cn[2 * q]) + otherWeight * float(co[2 * q]) - 128.0f;
+            pairV[q] = nearWeight * float(cn[2 * q + 1]) + otherWeight * float(co[2 * q + 1]) - 128.0f;
         }
-        const uint8_t* pair = chroma + 2 * ((first + i) >> 1);
-        int pairs = (m - i) / 2;
-        for (int k = 0; k < pairs; ++k) {
-            float u = float(pair[2 * k]) - 128.0f, v = float(pair[2 * k + 1]) - 128.0f;
-            U[i + 2 * k] = u, U[i + 2 * k + 1] = u;
-            V[i + 2 * k] = v, V[i + 2 * k + 1] = v;
+        for (int i = 0; i < m; ++i) {
+            int x = first + i;
+            int q = (x >> 1) - p0;
+            if (x & 1) {
+                int q2 = std::min(q + 1, count - 1);
+                U[i] = 0.5f * (pairU[q] + pairU[q2]);
+                V[i] = 0.5f * (pairV[q] + pairV[q2]);
+            } else {
+                U[i] = pairU[q];
+                V[i] = pairV[q];
+            }
         }
-        if (i + 2 * pairs < m) {
-            U[m - 1] = float(pair[2 * pairs]) - 128.0f;
-            V[m - 1] = float(pair[2 * pairs + 1]) - 128.0f;
-        }
-        const uint8_t* y = luma + start;
+        const uint8_t* y = row.luma + start;
         float* R = r + start;
         float* G = g + start;
         float* B = b + start;
         float* A = a + start;
+        // Decoded sources are clamped to the nominal range: no super-whites or sub-blacks.
         #pragma GCC ivdep
         for (int i = 0; i < m; ++i) {
-            float yy = (float(y[i]) - 16.0f) * kYScale;
-            R[i] = yy + kCrToR * V[i];
-            G[i] = yy + kCbToG * U[i] + kCrToG * V[i];
-            B[i] = yy + kCbToB * U[i];
+            float yy = (float(y[i]) - lumaOffset) * lumaScale;
+            R[i] = clamp01(yy + crToR * V[i]);
+            G[i] = clamp01(yy + cbToG * U[i] + crToG * V[i]);
+            B[i] = clamp01(yy + cbToB * U[i]);
             A[i] = 1.0f;
         }
     }
 }
 
-MNT_KERNEL void lumaRow(const float* __restrict r, const float* __restrict g, const float* __restrict b, int n,
+MNT_KERNEL void lumaRow(const float* __restrict r, const float* __restrict g, const float* __restrict b, int n, const float k[4],
                         uint8_t* __restrict out) {
+    const float offset = k[0] + 0.5f, kr = k[1], kg = k[2], kb = k[3];
     #pragma GCC ivdep
     for (int i = 0; i < n; ++i) {
-        float v = 16.5f + 65.481f * clamp01(r[i]) + 128.553f * clamp01(g[i]) + 24.966f * clamp01(b[i]);
+        float v = offset + kr * clamp01(r[i]) + kg * clamp01(g[i]) + kb * clamp01(b[i]);
         out[i] = static_cast<uint8_t>(static_cast<int>(v));
     }
 }
 
-MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, uint8_t* __restrict out) {
+MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, const float k[6], uint8_t* __restrict out) {
     constexpr int kChunk = 256;
     float S[3][kChunk];
+    const float cbR = k[0], cbG = k[1], cbB = k[2], crR = k[3], crG = k[4], crB = k[5];
     for (int start = 0; start < n; start += kChunk) {
         int m = std::min(kChunk, n - start);
         for (int c = 0; c < 3; ++c) {
@@ -207,13 +212,13 @@ MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3]
             }
         }
         for (int i = 0; i < m; i += 2) {
-            float k = i + 1 < m ? 0.25f : 0.5f;
-            float rr = (S[0][i] + (i + 1 < m ? S[0][i + 1] : 0)) * k;
-            float gg = (S[1][i] + (i + 1 < m ? S[1][i + 1] : 0)) * k;
-            float bb = (S[2][i] + (i + 1 < m ? S[2][i + 1] : 0)) * k;
+            float w = i + 1 < m ? 0.25f : 0.5f;
+            float rr = (S[0][i] + (i + 1 < m ? S[0][i + 1] : 0)) * w;
+            float gg = (S[1][i] + (i + 1 < m ? S[1][i + 1] : 0)) * w;
+            float bb = (S[2][i] + (i + 1 < m ? S[2][i + 1] : 0)) * w;
             uint8_t* q = out + start + i;
-            q[0] = static_cast<uint8_t>(static_cast<int>(128.5f - 37.797f * rr - 74.203f * gg + 112.0f * bb));
-            q[1] = static_cast<uint8_t>(static_cast<int>(128.5f + 112.0f * rr - 93.786f * gg - 18.214f * bb));
+            q[0] = static_cast<uint8_t>(static_cast<int>(128.5f + cbR * rr + cbG * gg + cbB * bb));
+            q[1] = static_cast<uint8_t>(static_cast<int>(128.5f + crR * rr + crG * gg + crB * bb));
         }
     }
 }

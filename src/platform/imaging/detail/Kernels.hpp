@@ -12,13 +12,23 @@ enum class BlendMode { SourceOver, Screen, Multiply, Exclusion, Lighten, Overlay
 // d = blend(s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)).
 void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t);
 
-// One row of a '420v' buffer to float RGBA: luma row, chroma row (interleaved Cb Cr), first
-// column x0, n pixels.
-void nv12Row(const uint8_t* luma, const uint8_t* chroma, int x0, int n, float* r, float* g, float* b, float* a);
-// One row of float RGB to video-range luma bytes.
-void lumaRow(const float* r, const float* g, const float* b, int n, uint8_t* out);
-// Two rows (the second may be null) to interleaved Cb Cr bytes, one pair per two columns.
-void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, uint8_t* out);
+// One luma row of a '420v' buffer with the chroma rows it is upsampled from: the nearest chroma
+// row and the next nearest, mixed by otherWeight (chroma rows sit between luma rows).
+struct NV12Row {
+    const uint8_t* luma;
+    const uint8_t* chroma;
+    const uint8_t* chromaOther;
+    float otherWeight;
+    int chromaPairs;  // Cb Cr pairs in a chroma row
+};
+// n pixels from column x0 to float RGBA clamped to 0..1; k: luma offset, luma scale, Cr to R,
+// Cb to G, Cr to G, Cb to B (as av::YCbCrDecoder).
+void nv12Row(const NV12Row& row, int x0, int n, const float k[6], float* r, float* g, float* b, float* a);
+// One row of float RGB to luma bytes; k: luma offset and the R, G, B factors.
+void lumaRow(const float* r, const float* g, const float* b, int n, const float k[4], uint8_t* out);
+// Two rows (the second may be null) to interleaved Cb Cr bytes, one pair per two columns (the
+// mean of each 2x2 block); k: the Cb factors of R, G, B, then the Cr ones.
+void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, const float k[6], uint8_t* out);
 // Float RGBA to premultiplied 8-bit RGBA or BGRA.
 void rgbaRow(const float* r, const float* g, const float* b, const float* a, int n, bool bgra, uint8_t* out);
 
