@@ -111,9 +111,12 @@ struct Session {
     std::unique_ptr<Simulator> sim;
     std::shared_ptr<TransitioningDelegate> keep;
     std::shared_ptr<void> keepAlive;
+    std::shared_ptr<foundation::dispatch::Timer> keepTimer;
 };
 
 using ScreenBuilder = std::function<void(Session&)>;
+
+bool g_windowRun = false;
 
 // ---- The player screen: a generated project (two clips and a dissolve) in the preview player ----
 
@@ -237,8 +240,19 @@ void showPlayer(Session& s) {
     screen->player->setCurrentTime(foundation::Time::makeWithSeconds(3.5, 600), [&](bool) { done = true; });
     foundation::dispatch::runMainLoopUntil([&] { return done; }, 30);
     s.sim->advance(0.05);
-    if (!Application::shared().isHeadless() || std::getenv("MONTARO_RENDER_PLAY"))
+    if (g_windowRun) {
+        // Started once the window runs, on its clock.
+        std::weak_ptr<MNTVideoPlayerView> weak = screen->player;
+        s.keepTimer = foundation::dispatch::Timer::scheduled(0.02, true, [weak](foundation::dispatch::Timer& t) {
+            if (Application::shared().isHeadless())
+                return;
+            if (auto p = weak.lock())
+                p->play();
+            t.invalidate();
+        });
+    } else if (std::getenv("MONTARO_RENDER_PLAY")) {
         screen->player->play();
+    }
 }
 
 std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
@@ -524,6 +538,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     Session s;
+    g_windowRun = windowed;
     if (!startScreen(s, screen))
         return fail("no screen called '" + screen + "' (see --list)");
     if (windowed) {

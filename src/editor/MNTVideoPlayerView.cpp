@@ -40,8 +40,13 @@ ui::Image imageForFrame(const av::PixelBufferPtr& frame, double scale) {
 // ---- Player layer ----
 
 void MNTPlayerLayerView::setFrameImage(ui::Image image) {
+    // A new frame of the same picture changes only this layer's pixels.
+    bool sameSize = m_image && image && m_image->pixelWidth() == image->pixelWidth() && m_image->pixelHeight() == image->pixelHeight();
     m_image = std::move(image);
-    setNeedsDisplay();
+    if (sameSize)
+        setNeedsContentDisplay();
+    else
+        setNeedsDisplay();
 }
 
 ui::Rect MNTPlayerLayerView::videoRect() const {

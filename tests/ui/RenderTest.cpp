@@ -84,6 +84,44 @@ TEST_F(HeadlessTest, BlurViewBlursWhatIsBehindIt) {
     EXPECT_NEAR(px(img, 195, 200).r, inside.r, 0.08);
 }
 
+TEST_F(HeadlessTest, ABlurIsKeptUntilWhatIsBehindItChanges) {
+    auto backdrop = View::make(Rect::make(0, 0, 390, 400));
+    backdrop->setBackgroundColor(rgba(0.9, 0.2, 0.1));
+    rootView().addSubview(backdrop);
+    auto blur = View::make<BlurView>(BlurStyle::Dark, Rect::make(50, 100, 200, 100));
+    rootView().addSubview(blur);
+    auto first = sim->render(1);
+    auto again = sim->render(1);
+    EXPECT_EQ(blur->blurCount(), 1);
+    EXPECT_EQ(px(first, 150, 150), px(again, 150, 150));
+    backdrop->setBackgroundColor(rgba(0.1, 0.2, 0.9));
+    auto changed = sim->render(1);
+    EXPECT_EQ(blur->blurCount(), 2);
+    EXPECT_GT(px(changed, 150, 150).b, px(changed, 150, 150).r);
+    // The same backdrop at another scale is another blur.
+    sim->render(2);
+    EXPECT_EQ(blur->blurCount(), 3);
+}
+
+TEST_F(HeadlessTest, ContentChangesMarkOnlyTheirRectangle) {
+    auto holder = View::make(Rect::make(20, 30, 200, 200));
+    auto inner = View::make(Rect::make(10, 5, 50, 40));
+    holder->addSubview(inner);
+    rootView().addSubview(holder);
+    sim->render(1);
+    window->clearDirty();
+    inner->setNeedsContentDisplay();
+    EXPECT_FALSE(window->isDirty());
+    EXPECT_EQ(window->dirtyRect(), Rect::make(30, 35, 50, 40));
+    holder->setNeedsContentDisplay();
+    EXPECT_EQ(window->dirtyRect(), Rect::make(20, 30, 200, 200));
+    // Any other change redraws the whole window.
+    inner->setBackgroundColor(Color::white());
+    EXPECT_TRUE(window->isDirty());
+    window->clearDirty();
+    EXPECT_TRUE(window->dirtyRect().isEmpty());
+}
+
 TEST_F(HeadlessTest, LabelTextLandsWhereItsAlignmentSays) {
     rootView().setBackgroundColor(Color::white());
     auto label = View::make<Label>(Rect::make(0, 100, 390, 40));

@@ -1,14 +1,18 @@
 // The on-screen host: an SDL2 window that shows the key window's tree and feeds it input.
 #include <SDL.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/Dispatch.hpp"
+#include "ui/Animation.hpp"
 #include "ui/Application.hpp"
+#include "ui/BlurView.hpp"
 #include "ui/Render.hpp"
 #include "ui/Ticker.hpp"
 
@@ -80,6 +84,8 @@ struct HostWindow {
     int pixelWidth { 0 };    // the renderer's output size
     int pixelHeight { 0 };
     double scale { 1 };      // pixels per point
+    // Kept between frames: a change inside one view repaints only that view's rectangle.
+    std::unique_ptr<draw::BitmapContext> canvas;
 
     Point toPoints(int x, int y) const { return Point { x * points.width / width, y * points.height / height }; }
 };
@@ -155,7 +161,7 @@ void createFrameTexture(HostWindow& host) {
     host.pixelHeight = host.height;
     SDL_GetRendererOutputSize(host.renderer, &host.pixelWidth, &host.pixelHeight);
     host.scale = host.pixelHeight / host.points.height;
-    host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, host.pixelWidth, host.pixelHeight);
+    host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, host.pixelWidth, host.pixelHeight);
 }
 
 void handleMouseWheel(const SDL_MouseWheelEvent& wheel, Window& window, const HostWindow& host) {
@@ -245,10 +251,11 @@ void handleEvent(const SDL_Event& e, Window& window, const HostWindow& host, boo
 }
 
 // Waits up to the given seconds for events, then handles all that are queued.
+// A negative wait only polls.
 EventOutcome waitAndHandleEvents(double wait, Window& window, const HostWindow& host, bool& mouseDown) {
     EventOutcome outcome;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000)))) {
+    if (wait < 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, std::max(1, int(wait * 1000)))) {
         do {
             handleEvent(e, window, host, mouseDown, outcome);
         } while (SDL_PollEvent(&e));
@@ -256,13 +263,46 @@ EventOutcome waitAndHandleEvents(double wait, Window& window, const HostWindow& 
     return outcome;
 }
 
-// Draws the key window's tree into the texture and shows it.
-void presentFrame(Window& window, HostWindow& host) {
-    if (Image img = snapshotView(window, host.scale)) {
-        auto bytes = img->rgbaBytes();
-        int w = std::min(host.pixelWidth, img->pixelWidth()), h = std::min(host.pixelHeight, img->pixelHeight());
-        SDL_Rect area { 0, 0, w, h };
-        SDL_UpdateTexture(host.texture, &area, bytes.data(), img->pixelWidth() * 4);
+// Whether a blur lies in the rectangle: what it shows depends on what is around it, so the
+// window is then drawn whole.
+bool coversBlur(const View& view, const Rect& windowRect) {
+    if (view.isHidden())
+        return false;
+    if (dynamic_cast<const BlurView*>(&view) && !foundation::intersection(view.convertRectTo(view.bounds(), nullptr), windowRect).isEmpty())
+        return true;
+    for (auto& sub : view.subviews())
+        if (coversBlur(*sub, windowRect))
+            return true;
+    return false;
+}
+
+// Draws the key window's tree (whole, or only the points given) into the texture and shows it.
+void presentFrame(Window& window, HostWindow& host, const Rect& part) {
+    const double scale = host.scale;
+    if (!host.canvas)
+        host.canvas = draw::BitmapContext::create(host.pixelWidth, host.pixelHeight, draw::Origin::TopLeft, scale);
+    if (host.canvas) {
+        Rect points = part.isEmpty() ? window.bounds() : part;
+        // Whole pixels, so that the upload covers what was drawn.
+        Rect pixels = foundation::intersection(
+            Rect::make(points.origin.x * scale, points.origin.y * scale, points.size.width * scale, points.size.height * scale).integral(),
+            Rect::make(0, 0, host.pixelWidth, host.pixelHeight));
+        if (!pixels.isEmpty()) {
+            Rect clip = Rect::make(pixels.origin.x / scale, pixels.origin.y / scale, pixels.size.width / scale, pixels.size.height / scale);
+            draw::BitmapContext& canvas = *host.canvas;
+            canvas.save();
+            canvas.clipToRect(clip);
+            canvas.clearRect(clip);
+            renderViewContent(canvas, window);
+            canvas.restore();
+            cairo_surface_t* surface = cairo_get_target(canvas.cairo());
+            cairo_surface_flush(surface);
+            const uint8_t* data = cairo_image_surface_get_data(surface);
+            int stride = cairo_image_surface_get_stride(surface);
+            SDL_Rect area { int(pixels.origin.x), int(pixels.origin.y), int(pixels.size.width), int(pixels.size.height) };
+            // The canvas holds cairo's native ARGB, as the texture does: no conversion.
+            SDL_UpdateTexture(host.texture, &area, data + size_t(area.y) * size_t(stride) + size_t(area.x) * 4, stride);
+        }
     }
     SDL_RenderClear(host.renderer);
     SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
@@ -337,17 +377,27 @@ foundation::Status Application::runWindowed(const std::string& title) {
     m_redraw = true;
 
     while (!m_quit) {
-        double wait = needsFrames() || m_redraw ? 1.0 / 60 : std::min({ secondsUntilNextTimer(), foundation::dispatch::secondsUntilNextMainTimer(), 0.25 });
+        // While frames run, the vsynced present paces the loop and events are only polled, so a
+        // frame with a few milliseconds of work still makes the next vblank.
+        bool frames = needsFrames() || m_redraw || window->isDirty() || !window->dirtyRect().isEmpty();
+        double wait = frames ? -1 : std::min({ secondsUntilNextTimer(), foundation::dispatch::secondsUntilNextMainTimer(), 0.25 });
         EventOutcome outcome = waitAndHandleEvents(wait, *window, host, mouseDown);
         m_quit = m_quit || outcome.quit;
         m_redraw = m_redraw || outcome.redraw;
         step();
         if (m_quitAfter > 0 && now() - started >= m_quitAfter)
             m_quit = true;
-        if (m_redraw || window->isDirty() || needsFrames() || m_quit) {
+        bool whole = m_redraw || window->isDirty() || Animator::hasRunningAnimations() || m_quit;
+        Rect part = window->dirtyRect();
+        if (!whole && !part.isEmpty() && coversBlur(*window, part))
+            whole = true;
+        if (whole || !part.isEmpty()) {
             m_redraw = false;
             window->clearDirty();
-            presentFrame(*window, host);
+            presentFrame(*window, host, whole ? Rect {} : part);
+        } else if (needsFrames()) {
+            // Nothing changed: wait for the display instead of spinning.
+            SDL_Delay(1);
         }
     }
     if (!m_screenshotPath.empty())

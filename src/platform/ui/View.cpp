@@ -372,6 +372,13 @@ void View::setNeedsDisplay() {
         m_window->markDirty();
 }
 
+void View::setNeedsContentDisplay() {
+    if (!m_window)
+        return;
+    if (!m_window->isDirty())
+        m_window->markDirtyRect(convertRectTo(bounds(), nullptr));
+}
+
 void View::notifyChanged() {
     if (m_superview)
         m_superview->setNeedsDisplay();

@@ -150,6 +150,9 @@ public:
     // subviews are drawn by the renderer).
     virtual void draw(Canvas& canvas, const Rect& rect) {}
     void setNeedsDisplay();
+    // Only what this view draws changed, in place (no geometry, alpha or tree change): the window
+    // may repaint just the view's rectangle.
+    void setNeedsContentDisplay();
 
     // Coordinates.
     Point convertPointTo(const Point& p, const View* view) const;    // null view: window

@@ -389,4 +389,10 @@ void Window::editing(const std::string& s, int cursor) {
     m_firstResponder->setMarkedText(s, cursor);
 }
 
+void Window::markDirtyRect(const Rect& r) {
+    if (r.isEmpty() || r.size.width < 0 || r.size.height < 0)
+        return;
+    m_dirtyRect = m_dirtyRect.isEmpty() ? r : foundation::unionRect(m_dirtyRect, r);
+}
+
 }  // namespace ui

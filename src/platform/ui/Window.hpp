@@ -62,9 +62,15 @@ public:
     View* viewAt(Point location);
 
     // Redraw bookkeeping.
+    // A whole redraw, or only a rectangle (window points) whose content changed in place.
     void markDirty() { m_dirty = true; }
+    void markDirtyRect(const Rect& r);
     bool isDirty() const { return m_dirty; }
-    void clearDirty() { m_dirty = false; }
+    const Rect& dirtyRect() const { return m_dirtyRect; }
+    void clearDirty() {
+        m_dirty = false;
+        m_dirtyRect = Rect {};
+    }
     // Lays out the whole tree (constraint hooks, then layoutSubviews top-down).
     void layoutTree();
 
@@ -87,6 +93,7 @@ private:
     EdgeInsets m_safeArea;
     View* m_firstResponder { nullptr };
     bool m_dirty { true };
+    Rect m_dirtyRect;
     std::map<long, ActiveTouch> m_touches;
     Point m_lastTapLocation;
     double m_lastTapTime { -1 };
