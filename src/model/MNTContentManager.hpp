@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "foundation/Error.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTClipAnimationType.hpp"
@@ -15,6 +17,16 @@
 #include "model/MNTFont.hpp"
 #include "model/MNTTransition.hpp"
 #include "model/MNTVideoFilter.hpp"
+
+class MNTShopProduct;
+class MNTSound;
+class MNTiTunesMusic;
+
+using MNTProductList = std::vector<std::shared_ptr<MNTShopProduct>>;
+using MNTProductsCompletion = std::function<void(std::optional<MNTProductList>, std::optional<foundation::Error>)>;
+using MNTSoundList = std::vector<std::shared_ptr<MNTSound>>;
+using MNTSoundsCompletion = std::function<void(std::optional<MNTSoundList>, std::optional<foundation::Error>)>;
+using MNTJSONCompletion = std::function<void(std::optional<nlohmann::json>, std::optional<foundation::Error>)>;
 
 class MNTContentManager {
 public:
@@ -50,6 +62,29 @@ public:
     static void getTransitionsWithCompletionBlock(
         const std::function<void(std::vector<std::shared_ptr<MNTTransition>>, std::optional<foundation::Error>)>& completion);
     static std::vector<std::shared_ptr<MNTTransition>> transitions();
+
+    // ---- Backend catalogue, settings and stock search ----
+    // Defined by the media library (src/media), which reaches the content backend; completions
+    // run on the main thread (at once for cache hits, offline refusals and built-in packs).
+
+    // The packs of "Products" (active rows, a day's cache) plus the four built-in packs when
+    // at least one row came, sorted by type, order and product identifier.
+    static void getProductsWithCompletionBlock(MNTProductsCompletion completion);
+    static void getSoundEffectProductWithCompletionBlock(MNTProductsCompletion completion);
+    static void getMusicPacksWithCompletionBlock(MNTProductsCompletion completion);
+    static bool isGetSoundEffectProductQueryCached();
+    static bool isGetMusicProductQueryCached();
+    static bool isGetSoundEffectBySoundEffectProductQueryCached(const std::shared_ptr<MNTShopProduct>& pack);
+    static bool isGetMusicByMusicProductQueryCached(const std::shared_ptr<MNTShopProduct>& pack);
+    // A pack's items sorted by order; built-in packs from their fixed rows (refused offline),
+    // others from "SoundEffects/<id>" or "Musics/<id>". Rows naming no plain file are dropped.
+    static void getSoundEffectBySoundEffectProduct(const std::shared_ptr<MNTShopProduct>& pack, MNTSoundsCompletion completion);
+    static void getMusicByMusicProduct(const std::shared_ptr<MNTShopProduct>& pack, MNTSoundsCompletion completion);
+
+    // The value of "Settings/<name>" (minutes clamped to 32 bits, no active filter).
+    static void getSettingWithName(const std::string& name, int64_t cacheDurationMinutes, MNTJSONCompletion completion);
+    // "Version" of the setting "PrivacyPolicyAndToU" (a week's cache): 0 without one, -1 on error.
+    static void getPrivacyPolicyAndToUVersionWithCompletionBlock(std::function<void(int32_t, std::optional<foundation::Error>)> completion);
 
     // Blend and content-mode names of the backend's records; anything else gives 0.
     static int32_t overlayBlendModeFromString(const std::string& text);

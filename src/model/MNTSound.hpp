@@ -35,7 +35,9 @@ public:
 class MNTiTunesMusic : public MNTSound {
 public:
     MNTiTunesMusic() = default;
-    MNT_PROPERTY(std::string, assetURL, AssetURL)
+    MNT_PROPERTY(std::string, assetURL, AssetURL)  // empty when the file cannot be played
+    MNT_PROPERTY(bool, isCloudItem, IsCloudItem)
+    MNT_PROPERTY(bool, drmStatus, DrmStatus)
 };
 
 // A recorded voice-over, by the address of the recorded file.
