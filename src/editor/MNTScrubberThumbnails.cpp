@@ -82,7 +82,8 @@ void MNTScrubberThumbnails::addBlock(const std::shared_ptr<MNTClipBlockView>& bl
     b.width = block->bounds().size.width;
     // A clip made from a still shows its first picture at every place.
     bool still = clip->isCreatedFromImage();
-    std::string id = clip->clipID();
+    // Pictures are kept by clip, media and time: a clip given other media gets new pictures.
+    std::string id = foundation::format("%s|%p|", clip->clipID().c_str(), static_cast<const void*>(clip->asset().get())) + clip->assetURLString();
     for (auto& p : placesForClip(*clip)) {
         Place place;
         place.place = p;
