@@ -15,6 +15,9 @@
 //   screen NAME            show a named screen (starts the session)
 //   tap X Y | tapid ID     tap a point in points, or the view with a test identifier
 //   drag X1 Y1 X2 Y2 [S]   drag over S seconds (default 0.3)
+//   down X Y | move X Y [S] | up
+//                          put a finger down, move it there over S seconds (default 0.3) while
+//                          it stays down, lift it
 //   pinch X Y SCALE        two-finger pinch about a point
 //   wheel X Y DY [ctrl|shift]
 //   type TEXT              text input to the focused field
@@ -22,7 +25,10 @@
 //   wait S                 let S seconds of simulated time pass
 //   shot FILE.png          render the window (relative to --out-dir)
 #include <cmath>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,11 +44,26 @@
 
 extern char** environ;
 
+#include "av/Asset.hpp"
+#include "av/AssetWriter.hpp"
 #include "editor/MNTBaseViewController.hpp"
+#include "editor/MNTClipListView.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "editor/MNTGridView.hpp"
 #include "editor/MNTMenuButton.hpp"
+#include "editor/MNTScrubberThumbnails.hpp"
 #include "editor/MNTVideoPlayerControlsView.hpp"
+#include "editor/MNTVideoScrubberView.hpp"
+#include "engine/MNTVideoHandler.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTMusicClip.hpp"
+#include "model/MNTSoundClip.hpp"
+#include "model/MNTTextClip.hpp"
+#include "model/MNTTransition.hpp"
+#include "model/MNTTransitionClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoEffectClip.hpp"
+#include "model/MNTVideoProject.hpp"
 #include "editor/MNTVideoPlayerView.hpp"
 #include "engine/MNTEngine.hpp"
 #include "foundation/Files.hpp"
@@ -105,6 +126,136 @@ public:
         view()->addSubview(title);
     }
 };
+
+// The timeline and clip-strip screens' project: three generated clips (a colour each, with a
+// light bar that sweeps across, so the thumbnails differ), a transition between the first two,
+// a music clip and text, sound and effect clips over the track.
+std::string writeSweepMovie(const std::string& path, double hue, double seconds) {
+    auto made = av::AssetWriter::make(path);
+    if (!made)
+        return {};
+    auto writer = made.value();
+    av::VideoOutputSettings settings;
+    settings.width = 160;
+    settings.height = 90;
+    settings.frameRate = 10;
+    auto input = av::AssetWriterInput::makeVideo(settings);
+    auto adaptor = av::AssetWriterInputPixelBufferAdaptor::make(input);
+    writer->addInput(input);
+    if (!writer->startWriting())
+        return {};
+    writer->startSessionAtSourceTime(foundation::Time::zero());
+    int frames = static_cast<int>(seconds * 10);
+    for (int n = 0; n < frames; ++n) {
+        auto frame = av::PixelBuffer::create(av::PixelFormat::RGBA32, 160, 90);
+        double shade = 0.35 + 0.4 * n / frames;
+        auto channel = [&](double phase) { return static_cast<uint8_t>(255 * shade * (0.5 + 0.5 * std::cos(2 * M_PI * (hue - phase)))); };
+        frame->fill(channel(0), channel(1.0 / 3), channel(2.0 / 3));
+        int bar = 160 * n / frames;
+        for (int y = 0; y < 90; ++y)
+            for (int x = bar; x < std::min(160, bar + 12); ++x) {
+                uint8_t* p = frame->plane(0) + frame->stride(0) * static_cast<size_t>(y) + 4 * static_cast<size_t>(x);
+                p[0] = p[1] = p[2] = 235;
+            }
+        if (!adaptor->appendPixelBuffer(frame, foundation::Time::make(n, 10)))
+            return {};
+    }
+    input->markAsFinished();
+    writer->endSessionAtSourceTime(foundation::Time::make(frames, 10));
+    return writer->finishWritingAndWait() == av::AssetWriterStatus::Completed ? path : std::string();
+}
+
+struct TimelineFixture {
+    std::shared_ptr<MNTVideoProject> project;
+    std::shared_ptr<MNTTextClip> text;
+};
+
+TimelineFixture timelineProject() {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/montaro-render-XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            folder = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+    }
+    auto sec = [](double s) { return foundation::Time::makeWithSeconds(s, 600); };
+    auto ratio = std::make_shared<MNTCanvasRatio>();
+    ratio->setName("16:9");
+    ratio->setRatioUnitsArray({ 16, 9 });
+    auto project = MNTVideoProject::initWithVideoID("render", ratio);
+    MNTVideoProject::VideoClips clips;
+    const double lengths[] = { 6, 5, 4 }, hues[] = { 0.55, 0.08, 0.8 };
+    double start = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = folder + "/clip" + std::to_string(i) + ".mov";
+        if (!std::filesystem::exists(path))
+            path = writeSweepMovie(path, hues[i], lengths[i]);
+        auto clip = std::make_shared<MNTVideoClip>();
+        clip->setProjectID("render");
+        clip->setTrimTimeRange(foundation::TimeRange::make(sec(0), sec(lengths[i])));
+        clip->setStartTime(sec(start));
+        if (!path.empty()) {
+            auto asset = av::URLAsset::make(path);
+            clip->setAsset(asset);
+            clip->setAssetURLString(path);
+            clip->setThumbnailImage(MNTVideoHandler::getUIImageOfVideoAsset(asset, sec(0.5), { 190, 190 }));
+        }
+        clips.push_back(clip);
+        start += lengths[i];
+    }
+    project->setVideoClips(clips);
+    auto item = std::make_shared<MNTTransition>();
+    item->setName("Dissolve");
+    item->setImageName("FadeTransitionIcon");
+    item->setNeedsToBeBetweenTwoVideoClips(true);
+    auto transition = std::make_shared<MNTTransitionClip>();
+    transition->setTransition(item);
+    transition->setDuration(sec(1));
+    transition->setStartTime(sec(5.5));
+    project->setTransitionClips({ { "0", transition } });
+    project->rebuildVideoAndTransitionClipsArray();
+    auto music = std::make_shared<MNTMusicClip>();
+    music->setName("Music");
+    music->setStartTime(sec(4.4));
+    music->setTrimTimeRange(foundation::TimeRange::make(sec(0), sec(12)));
+    project->setMusicClips({ music });
+    auto text = std::make_shared<MNTTextClip>();
+    text->setStartTime(sec(2));
+    text->setDuration(sec(3));
+    project->setTextClips({ text });
+    auto sound = std::make_shared<MNTSoundClip>();
+    sound->setStartTime(sec(3.2));
+    sound->setTrimTimeRange(foundation::TimeRange::make(sec(0), sec(1)));
+    project->setSoundFXClips({ sound });
+    auto effect = std::make_shared<MNTVideoEffectClip>();
+    effect->setStartTime(sec(0.6));
+    effect->setTrimTimeRange(foundation::TimeRange::make(sec(0), sec(2)));
+    project->setVideoFXclips({ effect });
+    return { project, text };
+}
+
+// Keeps the timeline's and strip's delegates alive for the session.
+struct NoTimelineAnswers : MNTVideoScrubberViewDelegate {
+    void videoScrubberViewScrubbedToTime(MNTVideoScrubberView&, const foundation::Time&) override {}
+    void videoScrubberViewBeganDragging(MNTVideoScrubberView&) override {}
+    void videoScrubberViewEndedDragging(MNTVideoScrubberView&) override {}
+    void videoScrubberViewEndedDecelerating(MNTVideoScrubberView&) override {}
+    void videoScrubberViewTappedIconOfClip(MNTVideoScrubberView& v, const std::shared_ptr<MNTClip>& c) override {}
+    void videoScrubberViewIconWithClipDragBeganAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
+    void videoScrubberViewIconWithClipDraggedToTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
+    // The clip moves where its icon was dropped, as the editor does.
+    void videoScrubberViewIconWithClipDragEndedAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>& c, const foundation::Time& t) override {
+        c->setStartTime(t);
+    }
+    void videoScrubberViewSelectedVideoClip(MNTVideoScrubberView&, const std::shared_ptr<MNTAssetClip>&) override {}
+};
+
+void waitForThumbnails(MNTVideoScrubberView& timeline) {
+    foundation::dispatch::runMainLoopUntil([&] { return timeline.thumbnails().generatorCount() == 0; }, 20);
+}
 
 struct Session {
     std::shared_ptr<Window> window;
@@ -339,6 +490,35 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0.2);
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
+        { "timeline", { "the timeline: clip blocks with thumbnails, a transition, a music row, clip icons (text selected)", [](Session& s) {
+              auto root = std::make_shared<ViewController>();
+              root->view()->setBackgroundColor(Color::black());
+              s.window->setRootViewController(root);
+              auto fixture = timelineProject();
+              double w = root->view()->bounds().size.width;
+              auto timeline = MNTVideoScrubberView::initWithFrame(Rect::make(0, 320, w, 100), fixture.project);
+              auto answers = std::make_shared<NoTimelineAnswers>();
+              timeline->setDelegate(answers);
+              s.keepAlive = answers;
+              timeline->setTestId("timeline");
+              root->view()->addSubview(timeline);
+              timeline->makeIconWithClip(fixture.text, true);
+              timeline->setCurrentTime(foundation::Time::makeWithSeconds(2.5, 600));
+              waitForThumbnails(*timeline);
+          } } },
+        { "clip-strip", { "the clip strip: three clips and a transition, the add button, a selected clip with its delete button", [](Session& s) {
+              auto root = std::make_shared<ViewController>();
+              root->view()->setBackgroundColor(Color::black());
+              s.window->setRootViewController(root);
+              auto fixture = timelineProject();
+              double w = root->view()->bounds().size.width;
+              auto strip = MNTClipListView::initWithVideoProject(fixture.project, Rect::make(0, 640, w, 80));
+              strip->setContainerView(root->view());
+              strip->setTestId("clip-strip");
+              root->view()->addSubview(strip);
+              strip->selectItemForClip(std::dynamic_pointer_cast<MNTAssetClip>(fixture.project->videoAndTransitionClips().at(2)));
+              strip->showInstructionLabelForFirstClip();
+          } } },
         { "editor-widgets", { "the alignment grid, menu buttons and player controls", [](Session& s) {
               auto root = std::make_shared<ViewController>();
               auto v = root->view();
@@ -398,6 +578,8 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
     Session s;
     std::string line;
     int lineNo = 0, shots = 0;
+    Point finger;
+    bool fingerDown = false;
     while (std::getline(in, line)) {
         ++lineNo;
         if (auto hash = line.find('#'); hash != std::string::npos)
@@ -412,6 +594,7 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
             words >> name;
             if (!startScreen(s, name))
                 return fail(where() + "no screen called '" + name + "' (see --list)");
+            fingerDown = false;
             continue;
         }
         if (!s.sim)
@@ -432,6 +615,30 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
                 return fail(where() + "drag X1 Y1 X2 Y2 [SECONDS]");
             words >> secs;
             s.sim->drag({ x1, y1 }, { x2, y2 }, secs);
+        } else if (cmd == "down") {
+            if (!(words >> finger.x >> finger.y))
+                return fail(where() + "down X Y");
+            s.window->touchDown(0, finger, now());
+            fingerDown = true;
+            s.sim->advance(0);
+        } else if (cmd == "move") {
+            double x, y, secs = 0.3;
+            if (!(words >> x >> y) || !fingerDown)
+                return fail(where() + "move X Y [SECONDS] (after down)");
+            words >> secs;
+            int steps = std::max(1, static_cast<int>(std::ceil(secs * 60)));
+            Point from = finger;
+            for (int k = 1; k <= steps; ++k) {
+                s.sim->advance(secs / steps);
+                finger = { from.x + (x - from.x) * k / steps, from.y + (y - from.y) * k / steps };
+                s.window->touchMove(0, finger, now());
+            }
+        } else if (cmd == "up") {
+            if (!fingerDown)
+                return fail(where() + "up without down");
+            s.window->touchUp(0, finger, now());
+            fingerDown = false;
+            s.sim->advance(0);
         } else if (cmd == "pinch") {
             double x, y, k;
             if (!(words >> x >> y >> k) || k <= 0)

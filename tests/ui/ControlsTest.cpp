@@ -96,6 +96,26 @@ TEST_F(HeadlessTest, LabelShrinksAndTruncates) {
     EXPECT_EQ(label->displayedText(), "Hi");
 }
 
+TEST_F(HeadlessTest, AMultiLineLabelShrinksUntilItsLinesFit) {
+    auto label = View::make<Label>(Rect::make(0, 0, 50, 50));
+    label->setText("Tap For Options\nOr Drag To Reorder");
+    label->setFont(systemFont(12));
+    label->setNumberOfLines(2);
+    auto lines = [&](const Font& f) {
+        return draw::TextLayout::wrapped(draw::AttributedString(label->text(), { f, std::nullopt }), 50).lineCount();
+    };
+    ASSERT_GT(lines(label->font()), 2);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.3);
+    Font f = label->effectiveFont();
+    EXPECT_LT(f->pointSize(), 12);
+    EXPECT_GE(f->pointSize(), 12 * 0.3);
+    EXPECT_LE(lines(f), 2);
+    // A text that already fits keeps its size.
+    label->setText("Tap");
+    EXPECT_EQ(label->effectiveFont()->pointSize(), 12);
+}
+
 namespace {
 class Tracking : public ScrollViewDelegate {
 public:

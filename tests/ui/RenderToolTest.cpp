@@ -43,4 +43,23 @@ TEST(RenderTool, RunsAScriptAndRefusesBadInput) {
     EXPECT_NE(testsupport::run({ MONTARO_RENDER_TOOL, "--script", script }, &log), 0);
 }
 
+TEST(RenderTool, TheTimelineSessionScrubsDragsAnIconAndReordersAClip) {
+    testsupport::TempDir dir;
+    std::string log;
+    ASSERT_EQ(testsupport::run({ MONTARO_RENDER_TOOL, "--script", MONTARO_SOURCE_DIR "/tools/scripts/timeline-session.txt", "--out-dir",
+                                 dir.path(), "--scale", "1" },
+                               &log),
+              0)
+        << log;
+    for (const char* shot : { "timeline-start.png", "timeline-scrubbed.png", "timeline-icon-at-edge.png", "timeline-icon-dropped.png",
+                              "strip-start.png", "strip-dragging.png", "strip-reordered.png" })
+        EXPECT_TRUE(load(dir.file(shot))) << shot;
+    // The last clip (purple) left its place to the second (orange-brown).
+    auto before = load(dir.file("strip-start.png")), after = load(dir.file("strip-reordered.png"));
+    ASSERT_TRUE(before && after);
+    auto was = before->pixelAt(225, 680).value(), now = after->pixelAt(225, 680).value();
+    EXPECT_GT(was.b, was.g + 0.1);
+    EXPECT_GT(now.r, now.b + 0.1);
+}
+
 #endif

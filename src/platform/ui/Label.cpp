@@ -29,8 +29,23 @@ draw::AttributedString Label::attributed(const std::string& text, const Font& fo
 
 Font Label::effectiveFont() const {
     Font f = font();
-    if (!m_shrink || m_lines != 1 || m_text.empty())
+    if (!m_shrink || m_text.empty())
         return f;
+    if (m_lines != 1) {
+        // Several lines: the largest size whose wrapped lines fit the line limit and the height.
+        Size box = bounds().size;
+        double floorSize = f->pointSize() * (m_minScale > 0 ? m_minScale : 0.01);
+        auto fits = [&](const Font& g) {
+            auto layout = draw::TextLayout::wrapped(attributed(m_text, g), box.width);
+            return (m_lines <= 0 || layout.lineCount() <= m_lines) && layout.logicalRect().size.height <= box.height + 0.01;
+        };
+        Font g = f;
+        for (double size = f->pointSize(); !fits(g) && size > floorSize;) {
+            size = std::max(floorSize, size - 0.5);
+            g = f->withSize(size);
+        }
+        return g;
+    }
     double width = bounds().size.width;
     double textWidth = draw::TextLayout::oneLine(attributed(m_text, f)).logicalRect().size.width;
     if (textWidth <= width || textWidth <= 0)
@@ -97,7 +112,7 @@ void Label::draw(Canvas& canvas, const Rect&) {
         layout.draw(canvas, { b.origin.x + x, b.origin.y + (b.size.height - r.size.height) / 2 });
         return;
     }
-    auto layout = draw::TextLayout::wrapped(attributed(m_text, font()), b.size.width);
+    auto layout = draw::TextLayout::wrapped(attributed(m_text, effectiveFont()), b.size.width);
     Rect r = layout.logicalRect();
     double h = r.size.height;
     if (m_lines > 0 && layout.lineCount() > m_lines)
