@@ -235,3 +235,26 @@ TEST_F(TimelineIcons, OpacityAndMovingBackFindIconsByClip) {
     timeline->setOpacity(0.2, overlaid<MNTTextClip>(1, 1));
     EXPECT_EQ(icon->alpha(), 1);
 }
+
+TEST_F(TimelineIcons, BelowTheStripSuccessiveTapsCycleThroughOverlappingIcons) {
+    auto second = overlaid<MNTTextClip>(2, 1);
+    project->setTextClips({ text, second });
+    build();
+    // Both icons hang below the strip's 100 points, where the timeline routes touches itself.
+    for (auto& clip : { text, second }) {
+        auto icon = iconOf(clip);
+        Rect f = icon->frame();
+        f.origin.y = 80;
+        icon->setFrame(f);
+    }
+    ui::Point below { 290, 100 + 30 + 125 };
+    sim->tap(below);
+    ASSERT_EQ(recorder->named("tapped").size(), 1u);
+    EXPECT_EQ(recorder->named("tapped")[0].clip, second);
+    sim->advance(0.5);
+    sim->tap(below);
+    ASSERT_EQ(recorder->named("tapped").size(), 2u);
+    EXPECT_EQ(recorder->named("tapped")[1].clip, text);
+    // Nothing under the point: the touch goes to the views behind.
+    EXPECT_EQ(timeline->hitTest(timeline->convertPointFrom({ 100, 100 + 30 + 125 }, nullptr), nullptr), nullptr);
+}

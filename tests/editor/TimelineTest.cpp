@@ -80,6 +80,18 @@ TEST_F(Timeline, SetTimeMovesTheStripAndAPointerDragReportsTheTimeUnderThePlayhe
     EXPECT_EQ(recorder->named("endedDragging").size(), 1u);
 }
 
+TEST_F(Timeline, TheWheelAndShiftWheelScrollSideways) {
+    auto t = make(projectWithClips({ 4, 6 }));
+    // A wheel step moves 40 points: 0.8 s.
+    sim->wheel(onStrip(200), 0, -1);
+    EXPECT_DOUBLE_EQ(t->videoFramesScrollView()->contentOffset().x, 40);
+    ASSERT_FALSE(recorder->named("scrubbed").empty());
+    EXPECT_DOUBLE_EQ(recorder->named("scrubbed").back().seconds, 0.8);
+    sim->wheel(onStrip(200), 0, 1, ui::ModifierShift);
+    EXPECT_DOUBLE_EQ(t->videoFramesScrollView()->contentOffset().x, 80);
+    sim->advance(0.5);
+}
+
 TEST_F(Timeline, ScrubbedTimesAreClampedAndMoveInStepsOfAFiftiethOfASecond) {
     auto t = make(projectWithClips({ 4, 6 }));
     auto* strip = t->videoFramesScrollView();
