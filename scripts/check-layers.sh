@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-grep -rnE --include='*.cpp' --include='*.hpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src |
+grep -rnE --include='*.cpp' --include='*.hpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' src |
   awk '
     BEGIN {
       rank["foundation"] = 0
@@ -18,7 +18,7 @@ grep -rnE --include='*.cpp' --include='*.hpp' --include='*.h' '^[[:space:]]*#[[:
       bad = 0
     }
     {
-      # src/<layer>/... or src/platform/<layer>/...: file:line:#include "path"
+      # src/<layer>/... or src/platform/<layer>/...: file:line:#include "path" (or <path>)
       split($0, parts, ":")
       file = parts[1]
       line = parts[2]
@@ -26,7 +26,9 @@ grep -rnE --include='*.cpp' --include='*.hpp' --include='*.h' '^[[:space:]]*#[[:
       own = dirs[2] == "platform" ? dirs[3] : dirs[2]
       if (!(own in rank))
         next
-      match($0, /"[^"]*"/)
+      match($0, /include[[:space:]]*("[^"]*"|<[^>]*>)/)
+      $0 = substr($0, RSTART, RLENGTH)
+      match($0, /("[^"]*"|<[^>]*>)/)
       path = substr($0, RSTART + 1, RLENGTH - 2)
       if (path ~ /(^|\/)\.\.\//) {
         printf "%s:%s: includes \"%s\" outside the include roots\n", file, line, path

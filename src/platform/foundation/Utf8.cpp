@@ -26,6 +26,10 @@ std::string repair(std::string_view s, Malformed&& onMalformed) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            out += s[i++];
+            continue;
+        }
         Decoded d = decodeAt(s, i);
         if (d.valid)
             out.append(s.data() + i, d.length);
@@ -105,6 +109,10 @@ std::string encode(std::u32string_view codePoints) {
 
 bool isValid(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         Decoded d = decodeAt(s, i);
         if (!d.valid)
             return false;
