@@ -1,0 +1,73 @@
+#include "panels/MNTPanelControls.hpp"
+
+#include "model/UIImageExtras.hpp"
+#include "panels/MNTPanelStyle.hpp"
+#include "ui/ImageView.hpp"
+
+namespace mntpanels {
+
+std::shared_ptr<MNTButton> makeDoneButton(const ui::Color& titleColor, std::function<void()> action) {
+    auto b = ui::View::make<MNTButton>();
+    b->setTitle(localized("DONE"));
+    b->titleLabel()->setFont(appFont(14));
+    b->setTitleColor(titleColor);
+    b->setContentHorizontalAlignment(MNTButton::ContentAlignment::Right);
+    b->setContentEdgeInsets({ 0, 0, 0, 10 });
+    b->addTarget(ui::ControlEventTouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
+    return b;
+}
+
+std::shared_ptr<MNTButton> makeRemoveButton(std::function<void()> action) {
+    auto b = ui::View::make<MNTButton>();
+    const ui::Color red = appColor(4);
+    if (auto trash = ui::imageNamed("SmallTrashIcon"))
+        b->setImage(UIImageExtras::nrv_maskWithColor(*trash, red));
+    b->setImageEdgeInsets({ 0, 0, 0, 5 });
+    b->setTitle(localized("REMOVE"));
+    b->titleLabel()->setFont(appFont(14));
+    b->setTitleColor(red);
+    b->setContentHorizontalAlignment(MNTButton::ContentAlignment::Right);
+    b->setContentEdgeInsets({ 0, 0, 0, 10 });
+    b->addTarget(ui::ControlEventTouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
+    return b;
+}
+
+std::shared_ptr<MNTButton> makeToolButton(const std::string& title, int tag, const ui::Color& color, const ui::Font& font,
+                                          MNTButton::ContentAlignment alignment) {
+    auto b = ui::View::make<MNTButton>();
+    b->setTitle(localized(title));
+    b->titleLabel()->setFont(font);
+    b->setTitleColor(color);
+    b->setContentHorizontalAlignment(alignment);
+    b->setTag(tag);
+    return b;
+}
+
+std::shared_ptr<ui::Label> label(const std::string& text, double fontSize, const ui::Color& color, ui::TextAlignment alignment) {
+    auto l = ui::View::make<ui::Label>();
+    l->setText(text);
+    l->setFont(appFont(fontSize));
+    l->setTextColor(color);
+    l->setTextAlignment(alignment);
+    return l;
+}
+
+ui::ViewPtr makeLabel(const std::string& text, double fontSize, const ui::Color& color, ui::TextAlignment alignment) {
+    return label(text, fontSize, color, alignment);
+}
+
+void updateSliderValueLabel(ui::Label& label, const ui::Slider& slider) {
+    const float v = static_cast<float>(slider.value());
+    const float lo = static_cast<float>(slider.minimumValue()), hi = static_cast<float>(slider.maximumValue());
+    const ui::Rect f = slider.frame();
+    const float x = static_cast<float>(f.origin.x), w = static_cast<float>(f.size.width);
+    ui::Image thumb = slider.thumbImageForState(ui::ControlStateNormal);
+    const float t = thumb ? static_cast<float>(thumb->size().width) : 0.0f;
+    const float span = hi - lo;
+    const float cx = (span > 0 ? (v - lo) / span : 0.0f) * (w - t) + (x + t / 2);
+    const float cy = static_cast<float>(f.midY()) - 30;
+    label.setCenter({ cx, cy });
+    label.setText(formatInteger("%d", static_cast<int>(v * 100.0f)));
+}
+
+}  // namespace mntpanels
