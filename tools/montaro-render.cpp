@@ -75,6 +75,7 @@ extern char** environ;
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "foundation/Dispatch.hpp"
+#include "MenuScreen.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Application.hpp"
@@ -541,6 +542,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
                   b->setFrame(Rect::make(12 + i * 62, 420, 50, 71));
                   v->addSubview(b);
               }
+          } } },
+        { "menu", { "the bottom menu bar over a two-clip project; fixture.* buttons select clips", [](Session& s) {
+              auto root = std::make_shared<ViewController>();
+              root->view()->setBackgroundColor(rgba(0.05, 0.06, 0.09));
+              s.window->setRootViewController(root);
+              s.keepAlive = buildMenuScreen(*root->view());
           } } },
     };
 }

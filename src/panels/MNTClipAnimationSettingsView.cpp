@@ -69,6 +69,7 @@ void MNTClipAnimationSettingsView::setup() {
     m_durationLabel = label(localized("DURATION"), 14, appColor(0), ui::TextAlignment::Left);
     addSubview(m_durationLabel);
     m_valueLabel = label("", 14, appColor(0), ui::TextAlignment::Right);
+    m_valueLabel->setAdjustsFontSizeToFitWidth(true);
     m_valueLabel->setTestId("animation.value");
     addSubview(m_valueLabel);
     m_slider = ui::View::make<MNTSlider>();
@@ -115,9 +116,9 @@ void MNTClipAnimationSettingsView::setClip(const std::shared_ptr<MNTElementClip>
     if (!clip)
         return;
     m_slider->setMinimumValue(0);
-    m_slider->setMaximumValue(clip->duration().seconds() / 2);
-    m_slider->setValue(clip->animateInDuration().seconds());
-    showDuration(clip->animateInDuration().seconds());
+    m_slider->setMaximumValue(secondsOf(clip->duration()) / 2);
+    m_slider->setValue(secondsOf(clip->animateInDuration()));
+    showDuration(secondsOf(clip->animateInDuration()));
     selectAnimationTypeButtonWithType(clip->animateInType());
 }
 
@@ -128,8 +129,8 @@ void MNTClipAnimationSettingsView::animateModeButtonTapped(MNTButton& button) {
     if (!m_clip)
         return;
     const Time duration = in ? m_clip->animateInDuration() : m_clip->animateOutDuration();
-    m_slider->setValue(duration.seconds());
-    showDuration(duration.seconds());
+    m_slider->setValue(secondsOf(duration));
+    showDuration(secondsOf(duration));
     selectAnimationTypeButtonWithType(in ? m_clip->animateInType() : m_clip->animateOutType());
 }
 
@@ -143,7 +144,7 @@ void MNTClipAnimationSettingsView::animationDurationSliderValueChanged() {
         m_clip->setAnimateInDuration(duration);
     else
         m_clip->setAnimateOutDuration(duration);
-    showDuration((editingIn() ? m_clip->animateInDuration() : m_clip->animateOutDuration()).seconds());
+    showDuration(secondsOf(editingIn() ? m_clip->animateInDuration() : m_clip->animateOutDuration()));
 }
 
 void MNTClipAnimationSettingsView::menuButtonTappedWithTag(MNTMenuButton&, int tag) {

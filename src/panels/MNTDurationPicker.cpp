@@ -12,6 +12,8 @@
 #include "panels/MNTScrollAnimation.hpp"
 #include "ui/ImageView.hpp"
 #include "ui/Label.hpp"
+#include "ui/Window.hpp"
+#include "draw/Context.hpp"
 
 using namespace mntpanels;
 
@@ -39,6 +41,21 @@ public:
 protected:
     void setup() override { setUserInteractionEnabled(false); }
 };
+
+// One tile of the ruler's ticks, drawn here rather than taken from the icon set (it is a 400-point
+// marker strip, not an icon): a short tick every 10 points, a long one every 50.
+ui::Image linesTile(double height) {
+    const double scale = ui::Screen::main().scale;
+    auto ctx = draw::BitmapContext::createForSize({ MNTDurationPicker::kTileWidth, height }, scale);
+    if (!ctx)
+        return nullptr;
+    ctx->setFillColor(ui::gray(0.35));
+    for (int i = 0; i < 40; ++i) {
+        const double tick = i % 5 == 0 ? height * 0.45 : height * 0.25;
+        ctx->fillRect(ui::Rect::make(i * 10.0 + 4.5, height - tick, 1, tick));
+    }
+    return ctx->makeImage();
+}
 
 }  // namespace
 
@@ -140,7 +157,7 @@ void MNTDurationPicker::setMaxDuration(double seconds) {
         tile->removeFromSuperview();
     m_tiles.clear();
     const double h = m_scrollView->bounds().size.height;
-    auto lines = ui::imageNamed("DurationPickerLines");
+    auto lines = linesTile(h);
     int n = static_cast<int>(std::ceil(seconds / 3) + 1);
     for (int i = 0; i < n; ++i) {
         auto tile = ui::View::make<ui::ImageView>(ui::Rect::make(kTileWidth * i, 0, kTileWidth, h));

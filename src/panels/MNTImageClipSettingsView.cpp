@@ -86,8 +86,8 @@ void MNTImageClipSettingsView::setClip(const std::shared_ptr<MNTImageClip>& clip
     // Only a clip longer than the project changes (through the model's own half rule).
     if (m_videoProject && foundation::compare(clip->duration(), projectDuration) > 0)
         clip->setDuration(projectDuration);
-    m_durationPicker->setMaxDuration(projectDuration.seconds());
-    m_durationPicker->setSelectedDuration(clip->duration().seconds());
+    m_durationPicker->setMaxDuration(secondsOf(projectDuration));
+    m_durationPicker->setSelectedDuration(secondsOf(clip->duration()));
 }
 
 void MNTImageClipSettingsView::closeButtonTapped() {

@@ -3,6 +3,7 @@
 #include "model/UIImageExtras.hpp"
 #include "panels/MNTPanelStyle.hpp"
 #include "ui/ImageView.hpp"
+#include "ui/Window.hpp"
 
 namespace mntpanels {
 
@@ -20,8 +21,13 @@ std::shared_ptr<MNTButton> makeDoneButton(const ui::Color& titleColor, std::func
 std::shared_ptr<MNTButton> makeRemoveButton(std::function<void()> action) {
     auto b = ui::View::make<MNTButton>();
     const ui::Color red = appColor(4);
-    if (auto trash = ui::imageNamed("SmallTrashIcon"))
-        b->setImage(UIImageExtras::nrv_maskWithColor(*trash, red));
+    if (auto trash = ui::imageNamed("SmallTrashIcon")) {
+        // A small icon, so that the title fits the 75 to 80 points the panels give the button.
+        auto tinted = UIImageExtras::nrv_maskWithColor(*trash, red);
+        const double scale = ui::Screen::main().scale;
+        auto small = tinted ? UIImageExtras::imageByScalingToSize(*tinted, { 16 * scale, 16 * scale }) : nullptr;
+        b->setImage(small ? small->withScale(scale, small->orientation()) : nullptr);
+    }
     b->setImageEdgeInsets({ 0, 0, 0, 5 });
     b->setTitle(localized("REMOVE"));
     b->titleLabel()->setFont(appFont(14));

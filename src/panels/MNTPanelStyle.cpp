@@ -49,4 +49,6 @@ std::string titleName(const std::string& name) {
     return out;
 }
 
+double secondsOf(const foundation::Time& time) { return time.isNumeric() ? time.seconds() : 0; }
+
 }  // namespace mntpanels

@@ -2,6 +2,7 @@
 // The colours, fonts, texts and name rule that every tool panel shares.
 #include <string>
 
+#include "foundation/Time.hpp"
 #include "ui/Color.hpp"
 #include "ui/Drawing.hpp"
 
@@ -20,5 +21,7 @@ std::string formatInteger(const std::string& format, int value);
 // A clip's name as a panel title shows it: 15 characters or more are cut to their first 15 and
 // "..." follows; the result is upper-cased. Counted in characters, not bytes.
 std::string titleName(const std::string& name);
+// Seconds of a time; 0 for a time that is not a number (a field never set).
+double secondsOf(const foundation::Time& time);
 
 }  // namespace mntpanels

@@ -104,8 +104,8 @@ void MNTTextClipSettingsView::setClip(const std::shared_ptr<MNTTextClip>& clip) 
         clip->setAnimateInDuration(half);
     if (foundation::compare(clip->animateOutDuration(), half) >= 0)
         clip->setAnimateOutDuration(half);
-    m_durationPicker->setMaxDuration(projectDuration.seconds());
-    m_durationPicker->setSelectedDuration(clip->duration().seconds());
+    m_durationPicker->setMaxDuration(secondsOf(projectDuration));
+    m_durationPicker->setSelectedDuration(secondsOf(clip->duration()));
 }
 
 void MNTTextClipSettingsView::closeButtonTapped() {

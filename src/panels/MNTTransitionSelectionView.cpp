@@ -94,7 +94,7 @@ void MNTTransitionSelectionView::showDuration(double seconds) {
 void MNTTransitionSelectionView::setTransitionClip(const std::shared_ptr<MNTTransitionClip>& clip) {
     m_transitionClip = clip;
     if (clip)
-        m_durationSlider->setValue(clip->duration().seconds());
+        m_durationSlider->setValue(secondsOf(clip->duration()));
     showDuration(m_durationSlider->value());
     loadTransitionButtons();
 }
