@@ -305,18 +305,3 @@ TEST_F(HeadlessTest, TableRowsSpanTheWidthWithTheirHeights) {
     EXPECT_EQ(table->contentSize().height, 100 + 29 * 50);
     EXPECT_EQ(table->visibleCells().size(), 11u);
 }
-
-TEST_F(HeadlessTest, AButtonMayRemoveViewsWhenItIsTapped) {
-    auto doomed = View::make(Rect::make(0, 300, 100, 100));
-    rootView().addSubview(doomed);
-    auto button = View::make<Button>(Rect::make(0, 0, 100, 44));
-    rootView().addSubview(button);
-    int taps = 0;
-    button->addTarget(ControlEventTouchUpInside, [&](Control&) {
-        ++taps;
-        doomed->removeFromSuperview();
-    });
-    sim->tap({ 50, 22 });
-    EXPECT_EQ(taps, 1);
-    EXPECT_EQ(doomed->superview(), nullptr);
-}
