@@ -1,6 +1,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "draw/Context.hpp"
 #include "draw/Image.hpp"
 #include "support/TestSupport.hpp"
 #include "ui/BlurView.hpp"
@@ -101,6 +102,35 @@ TEST_F(HeadlessTest, ABlurIsKeptUntilWhatIsBehindItChanges) {
     // The same backdrop at another scale is another blur.
     sim->render(2);
     EXPECT_EQ(blur->blurCount(), 3);
+}
+
+TEST_F(HeadlessTest, ARepaintOfAViewInFrontKeepsTheBlurBehind) {
+    auto backdrop = View::make(Rect::make(0, 0, 390, 400));
+    backdrop->setBackgroundColor(rgba(0.9, 0.2, 0.1));
+    rootView().addSubview(backdrop);
+    auto blur = View::make<BlurView>(BlurStyle::Dark, Rect::make(0, 0, 390, 400));
+    rootView().addSubview(blur);
+    auto front = View::make(Rect::make(100, 100, 50, 50));
+    front->setBackgroundColor(Color::white());
+    rootView().addSubview(front);
+    window->layoutTree();
+    auto canvas = draw::BitmapContext::create(390, 844);
+    renderViewContent(*canvas, *window);
+    EXPECT_EQ(blur->blurCount(), 1);
+    // Only the view in front changed: its rectangle is drawn again over the kept canvas, whose
+    // pixels around it still hold the finished frame.
+    front->setBackgroundColor(Color::black());
+    canvas->save();
+    canvas->clipToRect(Rect::make(100, 100, 50, 50));
+    canvas->clearRect(Rect::make(100, 100, 50, 50));
+    renderViewContent(*canvas, *window);
+    canvas->restore();
+    EXPECT_EQ(blur->blurCount(), 1);
+    auto img = canvas->makeImage();
+    EXPECT_LT(px(img, 125, 125).r, 0.01);
+    // The whole window again: the backdrop is read (unchanged) and the blur kept.
+    renderViewContent(*canvas, *window);
+    EXPECT_EQ(blur->blurCount(), 1);
 }
 
 TEST_F(HeadlessTest, ContentChangesMarkOnlyTheirRectangle) {

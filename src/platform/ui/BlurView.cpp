@@ -68,8 +68,16 @@ void BlurView::draw(Canvas& canvas, const Rect& rect) {
         const uint8_t* data = cairo_image_surface_get_data(target);
         size_t stride = size_t(cairo_image_surface_get_stride(target));
         int gx = int(grab.origin.x), gy = int(grab.origin.y), gw = int(grab.size.width), gh = int(grab.size.height);
+        // A repaint of only part of the window (a view in front changed) leaves the backdrop as
+        // it was: the kept blur is drawn again without looking.
+        double cx0, cy0, cx1, cy1;
+        cairo_clip_extents(canvas.cairo(), &cx0, &cy0, &cx1, &cy1);
+        Rect clip = applyTransform(Rect::make(cx0, cy0, cx1 - cx0, cy1 - cy0), ctm);
+        bool partial = !(clip.origin.x <= grab.origin.x + 0.5 && clip.origin.y <= grab.origin.y + 0.5 &&
+                         clip.maxX() >= grab.maxX() - 0.5 && clip.maxY() >= grab.maxY() - 0.5);
+        bool samePlace = m_blurred && m_key.x == gx && m_key.y == gy && m_key.w == gw && m_key.h == gh && m_key.radius == m_radius * scale;
         // Blurred again only when what is behind changed (or the place, size or radius did).
-        CacheKey key { digest(data, stride, gx, gy, gw, gh), gx, gy, gw, gh, m_radius * scale };
+        CacheKey key = partial && samePlace ? m_key : CacheKey { digest(data, stride, gx, gy, gw, gh), gx, gy, gw, gh, m_radius * scale };
         if (!m_blurred || !(key == m_key)) {
             cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gw, gh);
             if (cairo_surface_status(copy) == CAIRO_STATUS_SUCCESS) {

@@ -263,15 +263,18 @@ EventOutcome waitAndHandleEvents(double wait, Window& window, const HostWindow& 
     return outcome;
 }
 
-// Whether a blur lies in the rectangle: what it shows depends on what is around it, so the
-// window is then drawn whole.
-bool coversBlur(const View& view, const Rect& windowRect) {
+// Whether a blur in the rectangle lies over one of the views that changed: it must then blur
+// them anew, so the window is drawn whole. A blur behind them keeps its picture.
+bool blurOverChange(const View& view, const Rect& windowRect, const std::vector<const View*>& sources, bool& passed) {
     if (view.isHidden())
         return false;
-    if (dynamic_cast<const BlurView*>(&view) && !foundation::intersection(view.convertRectTo(view.bounds(), nullptr), windowRect).isEmpty())
+    if (std::find(sources.begin(), sources.end(), &view) != sources.end())
+        passed = true;
+    if (dynamic_cast<const BlurView*>(&view) && !foundation::intersection(view.convertRectTo(view.bounds(), nullptr), windowRect).isEmpty() &&
+        (passed || sources.empty()))
         return true;
     for (auto& sub : view.subviews())
-        if (coversBlur(*sub, windowRect))
+        if (blurOverChange(*sub, windowRect, sources, passed))
             return true;
     return false;
 }
@@ -389,7 +392,8 @@ foundation::Status Application::runWindowed(const std::string& title) {
             m_quit = true;
         bool whole = m_redraw || window->isDirty() || Animator::hasRunningAnimations() || m_quit;
         Rect part = window->dirtyRect();
-        if (!whole && !part.isEmpty() && coversBlur(*window, part))
+        bool passed = false;
+        if (!whole && !part.isEmpty() && blurOverChange(*window, part, window->dirtySources(), passed))
             whole = true;
         if (whole || !part.isEmpty()) {
             m_redraw = false;

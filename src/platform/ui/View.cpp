@@ -376,7 +376,7 @@ void View::setNeedsContentDisplay() {
     if (!m_window)
         return;
     if (!m_window->isDirty())
-        m_window->markDirtyRect(convertRectTo(bounds(), nullptr));
+        m_window->markDirtyRect(convertRectTo(bounds(), nullptr), this);
 }
 
 void View::notifyChanged() {

@@ -389,9 +389,11 @@ void Window::editing(const std::string& s, int cursor) {
     m_firstResponder->setMarkedText(s, cursor);
 }
 
-void Window::markDirtyRect(const Rect& r) {
+void Window::markDirtyRect(const Rect& r, const View* source) {
     if (r.isEmpty() || r.size.width < 0 || r.size.height < 0)
         return;
+    if (source && std::find(m_dirtySources.begin(), m_dirtySources.end(), source) == m_dirtySources.end())
+        m_dirtySources.push_back(source);
     m_dirtyRect = m_dirtyRect.isEmpty() ? r : foundation::unionRect(m_dirtyRect, r);
 }
 

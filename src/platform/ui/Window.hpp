@@ -3,6 +3,7 @@
 // responder and routing input to the tree. The same window runs on screen (Application with SDL)
 // or headless (tests and the render tool feed it events and render it to pictures).
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "ui/Event.hpp"
@@ -64,12 +65,15 @@ public:
     // Redraw bookkeeping.
     // A whole redraw, or only a rectangle (window points) whose content changed in place.
     void markDirty() { m_dirty = true; }
-    void markDirtyRect(const Rect& r);
+    void markDirtyRect(const Rect& r, const View* source = nullptr);
     bool isDirty() const { return m_dirty; }
     const Rect& dirtyRect() const { return m_dirtyRect; }
+    // The views whose content changed in place since the last redraw.
+    const std::vector<const View*>& dirtySources() const { return m_dirtySources; }
     void clearDirty() {
         m_dirty = false;
         m_dirtyRect = Rect {};
+        m_dirtySources.clear();
     }
     // Lays out the whole tree (constraint hooks, then layoutSubviews top-down).
     void layoutTree();
@@ -94,6 +98,7 @@ private:
     View* m_firstResponder { nullptr };
     bool m_dirty { true };
     Rect m_dirtyRect;
+    std::vector<const View*> m_dirtySources;
     std::map<long, ActiveTouch> m_touches;
     Point m_lastTapLocation;
     double m_lastTapTime { -1 };
