@@ -510,3 +510,47 @@ TEST_F(KeyedArchiveTest, TemporaryObjectsAreNeverMistakenForEachOther) {
     auto d = KeyedUnarchiver::unarchiveObject(archive(raw));
     EXPECT_TRUE(d.ok()) << d.error().description();
 }
+
+TEST_F(KeyedArchiveTest, ArchivesPastTheBoundsAreRefusedWithAClearError) {
+    // Five children listed, with the dictionary's two entries and one unit: eight list entries;
+    // the children and the root are objects besides the strings and numbers.
+    auto s = std::make_shared<Sample>();
+    auto shared = std::make_shared<Sample>();
+    s->children = { shared, shared, shared, shared, shared };
+    s->byKey = { { "a", shared }, { "b", shared } };
+    s->units = ArchiveValue::list({ ArchiveValue::integer(1) });
+    std::string bytes = archive(*s);
+    Parsed parsed(bytes);
+    size_t objects = plist_array_get_size(parsed.objects());
+
+    struct Case {
+        ArchiveLimits limits;
+        bool loads;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { objects, 8 }, true, "" },
+        { { objects - 1, 8 }, false, "more than " },
+        { { objects, 7 }, false, "lists hold more than 7 entries" },
+        { { objects, 0 }, false, "lists hold more than 0 entries" },
+    };
+    for (const auto& c : cases) {
+        auto result = KeyedUnarchiver::unarchiveObject(bytes, c.limits);
+        EXPECT_EQ(result.ok(), c.loads) << c.limits.maxObjects << " " << c.limits.maxListEntries;
+        if (!result.ok()) {
+            EXPECT_EQ(result.error().domain, kArchiveErrorDomain);
+            EXPECT_NE(result.error().message.find(c.message), std::string::npos) << result.error().message;
+        }
+    }
+}
+
+// A list that names one object a great many times decodes in time linear in the list.
+TEST_F(KeyedArchiveTest, OneObjectListedManyTimesDecodes) {
+    auto s = std::make_shared<Sample>();
+    auto shared = std::make_shared<Sample>();
+    s->children.assign(300000, shared);
+    auto decoded = KeyedUnarchiver::unarchiveObjectOfClass<Sample>(archive(*s));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description();
+    ASSERT_EQ(decoded.value()->children.size(), 300000u);
+    EXPECT_EQ(decoded.value()->children.front(), decoded.value()->children.back());
+}

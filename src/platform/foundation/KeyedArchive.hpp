@@ -24,10 +24,12 @@
 //
 // Decoding accepts only classes registered with registerArchivableClass() and the plain kinds
 // above. An unknown class, a wrong kind under a key, a reference cycle, nesting deeper than
-// kMaxArchiveDepth or broken bytes make the decode fail with an Error; nothing throws.
+// kMaxArchiveDepth, more than ArchiveLimits allow or broken bytes make the decode fail with an
+// Error; nothing throws. Decoding time grows linearly with the archive.
 //
 // Registration is explicit (a library's registerXClasses() called at start-up and by its tests),
 // because static initialisers in static libraries are dropped when nothing references them.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +77,13 @@ bool isArchivableClassRegistered(const std::string& className);
 // Objects nested deeper than this (objects, lists and dictionaries inside one another) make the
 // decode fail instead of exhausting the stack.
 inline constexpr int kMaxArchiveDepth = 64;
+
+// What one archive may hold: entries of its object table, and entries of all its lists and
+// dictionaries together. An archive past either fails before its objects are decoded.
+struct ArchiveLimits {
+    size_t maxObjects { 1'000'000 };
+    size_t maxListEntries { 1'000'000 };
+};
 
 inline constexpr const char* kArchiveErrorDomain = "NSCocoaErrorDomain";
 inline constexpr long kArchiveReadCorruptError = 4864;
@@ -197,11 +206,11 @@ private:
 // returns the absent value; absent keys read as zero, none or invalid.
 class KeyedUnarchiver {
 public:
-    static Result<ArchivablePtr> unarchiveObject(const std::string& bytes);
+    static Result<ArchivablePtr> unarchiveObject(const std::string& bytes, ArchiveLimits limits = {});
     // As unarchiveObject, and the root must be a T.
     template <class T>
-    static Result<std::shared_ptr<T>> unarchiveObjectOfClass(const std::string& bytes) {
-        auto root = unarchiveObject(bytes);
+    static Result<std::shared_ptr<T>> unarchiveObjectOfClass(const std::string& bytes, ArchiveLimits limits = {}) {
+        auto root = unarchiveObject(bytes, limits);
         if (!root)
             return root.error();
         auto typed = std::dynamic_pointer_cast<T>(root.value());

@@ -77,8 +77,11 @@ static ArchiveFactory factoryFor(const std::string& className) {
 struct KeyedUnarchiver::Impl {
     enum State : uint8_t { NotStarted = 0, InProgress, Done };
     PlistOwner root;
-    plist_t objects { nullptr };
+    // "$objects", indexed once: libplist finds an array entry by walking the array.
+    std::vector<plist_t> objects;
     uint32_t count { 0 };
+    ArchiveLimits limits;
+    size_t listEntries { 0 };  // entries of the lists and dictionaries decoded so far
     std::vector<State> state;
     std::vector<ArchiveValue> cache;
     std::vector<plist_t> current;
@@ -105,11 +108,38 @@ struct KeyedUnarchiver::Impl {
         return true;
     }
 
+    // Counts a list's or dictionary's entries against the archive's bound before they are read.
+    bool admitListEntries(size_t n) {
+        if (n > limits.maxListEntries - std::min(listEntries, limits.maxListEntries)) {
+            fail("its lists hold more than " + std::to_string(limits.maxListEntries) + " entries");
+            return false;
+        }
+        listEntries += n;
+        return true;
+    }
+
     ArchiveValue valueAt(KeyedUnarchiver& coder, uint64_t id);
     ArchiveValue decodeDictionaryEntry(KeyedUnarchiver& coder, plist_t dict);
 };
 
 namespace {
+
+// The entries of a property-list array, in order, in one walk.
+std::vector<plist_t> arrayItems(plist_t array) {
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    free(it);
+    return items;
+}
 
 bool numberNode(plist_t node, ArchiveValue& out) {
     switch (plist_get_node_type(node)) {
@@ -158,7 +188,7 @@ ArchiveValue KeyedUnarchiver::Impl::valueAt(KeyedUnarchiver& coder, uint64_t id)
         fail("an object refers to itself");
         return {};
     }
-    plist_t node = plist_array_get_item(objects, static_cast<uint32_t>(id));
+    plist_t node = objects[id];
     if (!node) {
         fail("a missing entry");
         return {};
@@ -199,7 +229,7 @@ ArchiveValue KeyedUnarchiver::Impl::decodeDictionaryEntry(KeyedUnarchiver& coder
     uint64_t classRef = 0;
     if (!uidOf(plist_dict_get_item(dict, "$class"), classRef))
         return {};
-    plist_t classDict = plist_array_get_item(objects, static_cast<uint32_t>(classRef));
+    plist_t classDict = objects[classRef];
     if (!classDict || plist_get_node_type(classDict) != PLIST_DICT) {
         fail("a class reference is not a class");
         return {};
@@ -216,12 +246,14 @@ ArchiveValue KeyedUnarchiver::Impl::decodeDictionaryEntry(KeyedUnarchiver& coder
             fail("a list without entries");
             return {};
         }
+        if (!admitListEntries(plist_array_get_size(items)))
+            return {};
         ArchiveValue::List list;
-        uint32_t n = plist_array_get_size(items);
-        list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        std::vector<plist_t> refs = arrayItems(items);
+        list.reserve(refs.size());
+        for (plist_t refNode : refs) {
             uint64_t ref = 0;
-            if (!uidOf(plist_array_get_item(items, i), ref))
+            if (!uidOf(refNode, ref))
                 return {};
             ArchiveValue item = valueAt(coder, ref);
             if (error)
@@ -242,11 +274,18 @@ ArchiveValue KeyedUnarchiver::Impl::decodeDictionaryEntry(KeyedUnarchiver& coder
             fail("a dictionary with unmatched keys and values");
             return {};
         }
+        if (!admitListEntries(plist_array_get_size(keys)))
+            return {};
         ArchiveValue::Dictionary out;
-        uint32_t n = plist_array_get_size(keys);
-        for (uint32_t i = 0; i < n; ++i) {
+        std::vector<plist_t> keyRefs = arrayItems(keys);
+        std::vector<plist_t> valueRefs = arrayItems(items);
+        if (keyRefs.size() != valueRefs.size()) {
+            fail("a dictionary with unmatched keys and values");
+            return {};
+        }
+        for (size_t i = 0; i < keyRefs.size(); ++i) {
             uint64_t keyRef = 0, valueRef = 0;
-            if (!uidOf(plist_array_get_item(keys, i), keyRef) || !uidOf(plist_array_get_item(items, i), valueRef))
+            if (!uidOf(keyRefs[i], keyRef) || !uidOf(valueRefs[i], valueRef))
                 return {};
             ArchiveValue k = valueAt(coder, keyRef);
             ArchiveValue v = valueAt(coder, valueRef);
@@ -315,7 +354,7 @@ ArchiveValue KeyedUnarchiver::Impl::decodeDictionaryEntry(KeyedUnarchiver& coder
 KeyedUnarchiver::KeyedUnarchiver() : m_impl(std::make_unique<Impl>()) {}
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
-Result<ArchivablePtr> KeyedUnarchiver::unarchiveObject(const std::string& bytes) {
+Result<ArchivablePtr> KeyedUnarchiver::unarchiveObject(const std::string& bytes, ArchiveLimits limits) {
     if (bytes.size() < 8 || bytes.size() > std::numeric_limits<uint32_t>::max() || std::memcmp(bytes.data(), "bplist00", 8) != 0)
         return corrupt("not a binary property list");
     std::string shape = detail::checkBinaryPlistShape(bytes);
@@ -337,11 +376,15 @@ Result<ArchivablePtr> KeyedUnarchiver::unarchiveObject(const std::string& bytes)
     if (!version || plist_get_node_type(version) != PLIST_UINT || (plist_get_uint_val(version, &versionValue), versionValue != 100000))
         return corrupt("unknown archive version");
     plist_t top = plist_dict_get_item(parsed, "$top");
-    impl.objects = plist_dict_get_item(parsed, "$objects");
-    if (!top || plist_get_node_type(top) != PLIST_DICT || !impl.objects || plist_get_node_type(impl.objects) != PLIST_ARRAY)
+    plist_t objects = plist_dict_get_item(parsed, "$objects");
+    if (!top || plist_get_node_type(top) != PLIST_DICT || !objects || plist_get_node_type(objects) != PLIST_ARRAY)
         return corrupt("the archive has no object table");
-    impl.count = plist_array_get_size(impl.objects);
-    if (impl.count < 2 || stringNode(plist_array_get_item(impl.objects, 0)) != std::optional<std::string>(kNull))
+    if (plist_array_get_size(objects) > limits.maxObjects)
+        return corrupt("it holds more than " + std::to_string(limits.maxObjects) + " objects");
+    impl.limits = limits;
+    impl.objects = arrayItems(objects);
+    impl.count = static_cast<uint32_t>(impl.objects.size());
+    if (impl.count < 2 || stringNode(impl.objects[0]) != std::optional<std::string>(kNull))
         return corrupt("the object table does not start with $null");
     impl.state.assign(impl.count, Impl::NotStarted);
     impl.cache.assign(impl.count, ArchiveValue());
