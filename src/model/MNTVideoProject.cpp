@@ -336,7 +336,10 @@ void MNTVideoProject::addClip(const std::shared_ptr<MNTClip>& clip, int32_t oper
         return;
     }
     auto asset = addableMediaClip(clip);
-    auto destination = asset ? MNTConstants::getAssetPathWithProjectID(clip->projectID(), *clip) : std::nullopt;
+    // The clip's media goes to this project's Assets folder and is found there from now on.
+    if (asset)
+        clip->setProjectID(projectID());
+    auto destination = asset ? MNTConstants::getAssetPathWithProjectID(projectID(), *clip) : std::nullopt;
     if (!destination) {
         finish(MNTConstants::createErrorWithText("Invalid Clip Type!"));
         return;

@@ -63,6 +63,16 @@ bool allSafe(const std::vector<std::shared_ptr<T>>& clips) {
     return true;
 }
 
+// Clips with media keep it in their project's Assets folder, found by the clip's "ProjectID":
+// a clip naming another project would read, trim and delete that project's files.
+template <class T>
+bool allBelongTo(const std::vector<std::shared_ptr<T>>& clips, const std::string& projectID) {
+    for (auto& c : clips)
+        if (c->projectID() != projectID)
+            return false;
+    return true;
+}
+
 bool flag(foundation::KeyedUnarchiver& coder, const std::string& key) {
     return coder.containsValueForKey(key) ? mntarchive::decodeBoolNumber(coder, key) : true;
 }
@@ -108,6 +118,13 @@ void MNTVideoProject::initWithCoder(foundation::KeyedUnarchiver& coder) {
         safe = safe && safeIdentifiers(*f);
     if (!safe) {
         coder.failWithError(Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError, "A clip identifier is not a safe name"));
+        return;
+    }
+    auto overlay = overlayClip();
+    bool own = allBelongTo(video, id) && allBelongTo(sound, id) && allBelongTo(music, id) && allBelongTo(voice, id) && allBelongTo(effects, id)
+        && (!overlay || overlay->projectID() == id);
+    if (!own) {
+        coder.failWithError(Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError, "A clip with media belongs to another project"));
         return;
     }
 

@@ -1,6 +1,8 @@
 #include "model/MNTVideoProjectHandler.hpp"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <ctime>
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "foundation/Format.hpp"
 #include "foundation/Identifiers.hpp"
 #include "foundation/KeyedArchive.hpp"
+#include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTConstants.hpp"
@@ -31,6 +34,49 @@ void markExportsStale() {
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setBool("deleteExportedVideos", true);
     (void)defaults.synchronize();
+}
+
+// Projects with a save asked for and not yet written, by identifier: their folders may hold the
+// save's temporary file, which is not a stray.
+std::mutex g_savesMutex;
+std::map<std::string, int> g_savesInFlight;
+
+void beginSave(const std::string& projectID) {
+    std::lock_guard lock(g_savesMutex);
+    ++g_savesInFlight[projectID];
+}
+
+void endSave(const std::string& projectID) {
+    std::lock_guard lock(g_savesMutex);
+    if (--g_savesInFlight[projectID] <= 0)
+        g_savesInFlight.erase(projectID);
+}
+
+// A save killed between writing its temporary file and renaming it leaves the file behind.
+bool isStraySaveFile(const std::string& name) {
+    const std::string prefix = ".project.MNT.", suffix = ".tmp";
+    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void removeStraySaveFiles(const std::string& projectID) {
+    std::lock_guard lock(g_savesMutex);
+    if (g_savesInFlight.count(projectID))
+        return;
+    std::string folder = files::parentPath(MNTVideoProjectHandler::projectFilePath(projectID));
+    auto names = files::listDirectory(folder);
+    if (!names)
+        return;
+    for (const auto& name : names.value()) {
+        std::string path = folder + "/" + name;
+        if (isStraySaveFile(name) && files::isRegularFile(path))
+            (void)files::removeItem(path);
+    }
+}
+
+foundation::Error openError(const std::string& projectID, const std::string& why) {
+    return foundation::Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError,
+                             "Cannot open the project " + projectID + ": " + why);
 }
 
 // Saves run one at a time, in the order asked; each archives the project when it starts.
@@ -124,16 +170,19 @@ void MNTVideoProjectHandler::saveVideoProject(const std::shared_ptr<MNTVideoProj
         });
         return;
     }
-    saveQueue().submit([project, completion] {
-        dispatch::globalQueue(dispatch::Priority::High)->async([project, completion] {
-            auto deliver = [completion](bool ok) {
+    std::string projectID = project->projectID();
+    beginSave(projectID);
+    saveQueue().submit([project, projectID, completion] {
+        dispatch::globalQueue(dispatch::Priority::High)->async([project, projectID, completion] {
+            auto deliver = [projectID, completion](bool ok) {
+                endSave(projectID);
                 dispatch::asyncMain([completion, ok] {
                     if (completion)
                         completion(ok);
                     saveQueue().finished();
                 });
             };
-            std::string path = projectFilePath(project->projectID());
+            std::string path = projectFilePath(projectID);
             auto bytes = foundation::KeyedArchiver::archivedData(*project);
             if (!bytes) {
                 std::fprintf(stderr, "Cannot archive the project: %s\n", bytes.error().description().c_str());
@@ -159,27 +208,41 @@ void MNTVideoProjectHandler::saveVideoProject(const std::shared_ptr<MNTVideoProj
     });
 }
 
-std::shared_ptr<MNTVideoProject> MNTVideoProjectHandler::loadVideoProjectWithProjectID(const std::string& projectID) {
-    markExportsStale();
+foundation::Result<std::shared_ptr<MNTVideoProject>> MNTVideoProjectHandler::openVideoProject(const std::string& projectID) {
     if (!files::isSafeFileName(projectID))
-        return nullptr;
+        return openError(projectID, "the name is not a project identifier");
+    removeStraySaveFiles(projectID);
     std::string path = projectFilePath(projectID);
     if (!files::isRegularFile(path))
-        return nullptr;
+        return openError(projectID, "there is no project file");
     auto bytes = files::readFile(path, 512ull << 20);
     if (!bytes)
-        return nullptr;
+        return openError(projectID, bytes.error().description());
     MNTVideoProject::registerArchivableClasses();
     auto project = foundation::KeyedUnarchiver::unarchiveObjectOfClass<MNTVideoProject>(bytes.value());
-    if (!project) {
-        std::fprintf(stderr, "Cannot read the project %s: %s\n", projectID.c_str(), project.error().description().c_str());
-        return nullptr;
-    }
+    if (!project)
+        return openError(projectID, project.error().description());
+    // A copied or crafted folder may hold another project's file: its identifier would lead every
+    // later save and deletion into that project's folder.
+    if (project.value()->projectID() != projectID)
+        return openError(projectID, "its file is the project " + project.value()->projectID());
     std::string thumbnail = MNTConstants::getProjectThumbnailPhotoPathWithProjectID(projectID);
     if (files::exists(thumbnail)) {
         auto image = draw::loadImageFile(thumbnail);
         if (image)
             project.value()->setThumbnailImage(image.value());
+    }
+    return project.value();
+}
+
+std::shared_ptr<MNTVideoProject> MNTVideoProjectHandler::loadVideoProjectWithProjectID(const std::string& projectID) {
+    markExportsStale();
+    auto project = openVideoProject(projectID);
+    if (!project) {
+        // A folder without a file is a project not saved yet: nothing to say.
+        if (files::isSafeFileName(projectID) && files::isRegularFile(projectFilePath(projectID)))
+            foundation::logMessage(project.error().message);
+        return nullptr;
     }
     return project.value();
 }
@@ -206,8 +269,8 @@ void MNTVideoProjectHandler::getProjectsWithCompletionBlock(
             continue;
         if (project->videoClipCount() > 0)
             projects.push_back(project);
-        else if (files::isSafeFileName(project->projectID()))
-            (void)files::removeItem(folder + "/" + project->projectID());
+        else
+            (void)files::removeItem(dir);
     }
     completion(projects, std::nullopt);
 }

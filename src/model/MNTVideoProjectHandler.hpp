@@ -35,10 +35,15 @@ public:
     // for while another runs waits for it and then saves the project's state at that time. The
     // completion (main queue) gets YES when saved or unchanged, NO when the write failed.
     static void saveVideoProject(const std::shared_ptr<MNTVideoProject>& project, std::function<void(bool)> completion);
-    // The decoded project with its thumbnail, or none for a missing, unreadable or broken file.
+    // The decoded project with its thumbnail, or none for a missing, unreadable or broken file,
+    // or a file that is not the folder's own project (logged).
     static std::shared_ptr<MNTVideoProject> loadVideoProjectWithProjectID(const std::string& projectID);
-    // Projects with main-track clips, newest first; empty decodable projects are deleted.
-    // Synchronous; the list is none when the folder holds no entries.
+    // The project in the folder named projectID, or why it cannot be opened. A file whose "ID" is
+    // not the folder's name, or one holding another project's clip, is refused. Temporary files
+    // left by an interrupted save are removed first. Does not mark the exports stale.
+    static foundation::Result<std::shared_ptr<MNTVideoProject>> openVideoProject(const std::string& projectID);
+    // Projects with main-track clips, newest first; a folder whose own project has no main-track
+    // clip is deleted. Synchronous; the list is none when the folder holds no entries.
     static void getProjectsWithCompletionBlock(const std::function<void(std::optional<std::vector<std::shared_ptr<MNTVideoProject>>>, std::optional<foundation::Error>)>& completion);
     static std::string getTemporaryImageVideoFilePath();
     // Pumps the main loop until every save asked for so far has written and completed (the app
