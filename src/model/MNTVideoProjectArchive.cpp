@@ -73,6 +73,23 @@ bool allBelongTo(const std::vector<std::shared_ptr<T>>& clips, const std::string
     return true;
 }
 
+// A transition key is the decimal text ("%d") of the main-track index the transition follows,
+// -1 for one ahead of the first clip. Any other spelling ("01", "+1") would stand beside its
+// canonical twin and one of the two would be lost when the keys are shifted.
+bool isTransitionKey(const std::string& key, size_t mainTrackCount) {
+    if (key == "-1")
+        return true;
+    if (key.empty() || key.size() > 10 || (key[0] == '0' && key.size() > 1))
+        return false;
+    long long index = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9')
+            return false;
+        index = index * 10 + (c - '0');
+    }
+    return index < static_cast<long long>(mainTrackCount);
+}
+
 bool flag(foundation::KeyedUnarchiver& coder, const std::string& key) {
     return coder.containsValueForKey(key) ? mntarchive::decodeBoolNumber(coder, key) : true;
 }
@@ -119,6 +136,13 @@ void MNTVideoProject::initWithCoder(foundation::KeyedUnarchiver& coder) {
     if (!safe) {
         coder.failWithError(Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError, "A clip identifier is not a safe name"));
         return;
+    }
+    for (auto& [key, t] : transitions) {
+        if (!isTransitionKey(key, video.size())) {
+            coder.failWithError(Error(foundation::kArchiveErrorDomain, foundation::kArchiveReadCorruptError,
+                                      "The transition key \"" + key.substr(0, 32) + "\" is not the index of a main-track clip"));
+            return;
+        }
     }
     auto overlay = overlayClip();
     bool own = allBelongTo(video, id) && allBelongTo(sound, id) && allBelongTo(music, id) && allBelongTo(voice, id) && allBelongTo(effects, id)

@@ -516,6 +516,10 @@ bool timeFromNode(plist_t node, Time& out) {
         return false;
     out = Time { static_cast<int64_t>(fields[0]), static_cast<int32_t>(timescale), static_cast<uint32_t>(fields[2]),
                  static_cast<int64_t>(fields[3]) };
+    // A number of seconds needs a timescale to divide by; only the invalid time, the infinities
+    // and indefinite go without one.
+    if (out.isNumeric() && out.timescale <= 0)
+        return false;
     return true;
 }
 }  // namespace
