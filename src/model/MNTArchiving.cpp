@@ -28,7 +28,7 @@ int32_t decodeInt32Number(foundation::KeyedUnarchiver& coder, const std::string&
 
 double decodeFloatNumber(foundation::KeyedUnarchiver& coder, const std::string& key) {
     auto value = number(coder, key);
-    return value ? static_cast<double>(static_cast<float>(value->realValue())) : 0.0;
+    return value ? asReadBack(value->realValue()) : 0.0;
 }
 
 double decodeDoubleNumber(foundation::KeyedUnarchiver& coder, const std::string& key) {

@@ -17,6 +17,9 @@ bool decodeBoolNumber(foundation::KeyedUnarchiver& coder, const std::string& key
 int32_t decodeInt32Number(foundation::KeyedUnarchiver& coder, const std::string& key);
 double decodeFloatNumber(foundation::KeyedUnarchiver& coder, const std::string& key);
 double decodeDoubleNumber(foundation::KeyedUnarchiver& coder, const std::string& key);
+// The value decodeFloatNumber reads back for v: what a double number read as a float is written
+// as, so that writing, reading and writing again gives the same bytes.
+inline double asReadBack(double v) { return static_cast<double>(foundation::archivedFloat(v)); }
 
 // A string object, or "" when absent; an empty string is written as none.
 std::string decodeString(foundation::KeyedUnarchiver& coder, const std::string& key);

@@ -86,8 +86,8 @@ void MNTVideoEffect::encodeWithCoder(foundation::KeyedArchiver& coder) const {
     coder.encodeString("name", stringOrNone(name()));
     coder.encodeString("packname", stringOrNone(packName()));
     coder.encodeColor("chromaKeyColorToRemove", chromaKeyColorToRemove());
-    coder.encodeRealNumber("chromaKeyThreshold", chromaKeyThreshold());
-    coder.encodeRealNumber("chromaKeySmoothing", chromaKeySmoothing());
+    coder.encodeRealNumber("chromaKeyThreshold", mntarchive::asReadBack(chromaKeyThreshold()));
+    coder.encodeRealNumber("chromaKeySmoothing", mntarchive::asReadBack(chromaKeySmoothing()));
     coder.encodeIntegerNumber("blendType", blendMode());
 }
 

@@ -39,11 +39,13 @@ void MNTVideoClip::encodeWithCoder(foundation::KeyedArchiver& coder) const {
     coder.encodeFloat("rotationAngle", static_cast<float>(rotationAngle()));
     coder.encodeFloat("sx", static_cast<float>(sx()));
     coder.encodeFloat("sy", static_cast<float>(sy()));
-    coder.encodeRealNumber("brightness", brightness());
-    coder.encodeRealNumber("contrast", contrast());
-    coder.encodeRealNumber("saturation", saturation());
-    coder.encodeRealNumber("exposure", exposure());
-    coder.encodeRealNumber("vibrancy", vibrancy());
+    // Stored as doubles and read back as floats: the float's value is written, so an opened
+    // project archives to the bytes it was read from.
+    coder.encodeRealNumber("brightness", mntarchive::asReadBack(brightness()));
+    coder.encodeRealNumber("contrast", mntarchive::asReadBack(contrast()));
+    coder.encodeRealNumber("saturation", mntarchive::asReadBack(saturation()));
+    coder.encodeRealNumber("exposure", mntarchive::asReadBack(exposure()));
+    coder.encodeRealNumber("vibrancy", mntarchive::asReadBack(vibrancy()));
     // The key is spelled without the second "g"; stored files use it.
     coder.encodeColor("backroundCanvasColor", backgroundCanvasColor());
     coder.encodeBool("isCreatedFromImage", isCreatedFromImage());

@@ -5,6 +5,8 @@
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTTextClip.hpp"
+#include "model/MNTVideoEffect.hpp"
+#include "model/MNTVideoEffectClip.hpp"
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "ProjectTestSupport.hpp"
@@ -194,4 +196,31 @@ TEST(ProjectStore, EmptyProjectsFolderListsNothingAndLoadMarksExports) {
         called = true;
     });
     EXPECT_TRUE(called);
+}
+
+TEST(ProjectStore, OpenedProjectSavesNothingUntilItChanges) {
+    auto project = createProject(1);
+    auto clip = project->videoClips().front();
+    clip->setBrightness(0.1);
+    clip->setContrast(1.3);
+    clip->setSaturation(0.7);
+    clip->setExposure(-0.45);
+    clip->setVibrancy(0.33);
+    auto item = std::make_shared<MNTVideoEffect>();
+    item->setChromaKeyThreshold(0.3);
+    item->setChromaKeySmoothing(0.11);
+    auto effect = std::make_shared<MNTVideoEffectClip>(item, project->projectID());
+    project->setVideoFXclips({ effect });
+    ASSERT_TRUE(saveAndWait(project));
+    const std::string path = MNTVideoProjectHandler::projectFilePath(project->projectID());
+    const std::string saved = files::readFile(path).value();
+
+    auto opened = MNTVideoProjectHandler::loadVideoProjectWithProjectID(project->projectID());
+    ASSERT_TRUE(opened);
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.setBool("deleteExportedVideos", false);
+    EXPECT_TRUE(saveAndWait(opened));
+    EXPECT_FALSE(defaults.boolForKey("deleteExportedVideos"));
+    EXPECT_EQ(files::readFile(path).value(), saved);
+    EXPECT_FLOAT_EQ(opened->videoClips().front()->contrast(), 1.3f);
 }

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,16 @@ struct ArchiveLimits {
 inline constexpr const char* kArchiveErrorDomain = "NSCocoaErrorDomain";
 inline constexpr long kArchiveReadCorruptError = 4864;
 inline constexpr long kArchiveWriteError = 4866;
+
+// The 32-bit float a real number decodes to; values past the float's range become infinities.
+inline float archivedFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (v > kMax)
+        return std::numeric_limits<float>::infinity();
+    if (v < -kMax)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
 
 // A plain archived value: none, a number, a string, data, a colour, an archivable object, or a
 // list or dictionary of values.

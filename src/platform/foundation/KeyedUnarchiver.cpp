@@ -491,7 +491,7 @@ int64_t KeyedUnarchiver::decodeInt64(const std::string& key) {
 
 float KeyedUnarchiver::decodeFloat(const std::string& key) {
     auto v = decodeNumber(*this, *m_impl, key);
-    return v ? static_cast<float>(v->realValue()) : 0.0f;
+    return v ? archivedFloat(v->realValue()) : 0.0f;
 }
 
 double KeyedUnarchiver::decodeDouble(const std::string& key) {
