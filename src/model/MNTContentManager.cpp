@@ -5,7 +5,7 @@
 #include "draw/Image.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
-#include "foundation/Settings.hpp"
+#include "model/NRVUtilities.hpp"
 
 namespace {
 
@@ -130,7 +130,7 @@ bool MNTContentManager::is60fpsSupportedOnDeviceModel(const std::string& model) 
 
 std::string MNTContentManager::currentDeviceModel() {
     // A desktop, not the machine's architecture (which the list counts as a simulator).
-    return foundation::Settings::shared().stringValue("device.model", "Desktop");
+    return nrv_machineIdentifier();
 }
 
 bool MNTContentManager::is60fpsSupportedOnCurrentDevice() {

@@ -118,7 +118,7 @@ foundation::Error nrv_Error(long code) {
 
 foundation::Error errorFromText(const std::string& text) { return foundation::Error("com.company", 0, text); }
 
-std::string nrv_machineIdentifier() { return foundation::Settings::shared().stringValue("deviceModel", "Desktop"); }
+std::string nrv_machineIdentifier() { return foundation::Settings::shared().stringValue("device.model", "Desktop"); }
 
 std::string nrv_deviceModelNameForIdentifier(const std::string& identifier) {
     static const std::map<std::string, std::string> names = {

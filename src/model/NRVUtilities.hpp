@@ -92,7 +92,7 @@ foundation::Error errorFromText(const std::string& text);
 
 // MARK: Device
 
-// The machine identifier: the "deviceModel" setting, "Desktop" by default.
+// The machine identifier: the "device.model" setting, "Desktop" by default.
 std::string nrv_machineIdentifier();
 // The display name of a machine identifier; an identifier not in the table comes back unchanged.
 std::string nrv_deviceModelNameForIdentifier(const std::string& identifier);

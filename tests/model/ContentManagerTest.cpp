@@ -7,6 +7,7 @@
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTContentManager.hpp"
+#include "model/NRVUtilities.hpp"
 #include "support/TestSupport.hpp"
 
 TEST(ContentManager, FontsArriveLaterOnTheMainQueueInTableOrder) {
@@ -153,6 +154,9 @@ TEST(ContentManager, SixtyFpsReadsTheDeviceModelSetting) {
     setenv("MONTARO_SETTINGS_FILE", dir.file("settings.json").c_str(), 1);
     EXPECT_EQ(MNTContentManager::currentDeviceModel(), "iPhone6,2");
     EXPECT_FALSE(MNTContentManager::is60fpsSupportedOnCurrentDevice());
+    // One setting names the device everywhere, also in the support mail's device line.
+    EXPECT_EQ(nrv_machineIdentifier(), "iPhone6,2");
+    EXPECT_NE(nrv_detailedDeviceInfo().find("(" + nrv_deviceModelNameForIdentifier("iPhone6,2") + ")"), std::string::npos);
     setenv("MONTARO_SETTINGS_FILE", saved.c_str(), 1);
 }
 
