@@ -12,6 +12,7 @@
 #include "draw/Font.hpp"
 #include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
+#include "foundation/Files.hpp"
 #include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     // The project model reaches the composition builder, compositors and file operations
     // through the hooks the engine installs.
     MNTInstallEngine();
+    if (!MNTVideoProjectHandler::createApplicationFolders())
+        std::fprintf(stderr, "Montaro: the data folders cannot be made in %s\n", foundation::paths::dataFolder().c_str());
     bool headless = false;
     std::string screenshot;
     double quitAfter = 0;

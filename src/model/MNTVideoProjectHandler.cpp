@@ -133,6 +133,14 @@ std::string MNTVideoProjectHandler::getTemporaryImageVideoFilePath() {
     return foundation::format("%s/%s%s", MNTConstants::getApplicationTempDirectory().c_str(), "imageVideoTempFile", ".mov");
 }
 
+bool MNTVideoProjectHandler::createApplicationFolders() {
+    bool ok = true;
+    for (const std::string& folder : { MNTConstants::getApplicationTempDirectory(), MNTConstants::getApplicationExportDirectory(),
+                                       MNTConstants::getApplicationProjectsDirectory() })
+        ok = NRVFileUtils::nrv_createFolderAtPath(folder, true) && ok;
+    return ok;
+}
+
 std::string MNTVideoProjectHandler::makeProjectID() {
     std::time_t now = std::time(nullptr);
     std::tm local {};

@@ -46,6 +46,9 @@ public:
     // clip is deleted. Synchronous; the list is none when the folder holds no entries.
     static void getProjectsWithCompletionBlock(const std::function<void(std::optional<std::vector<std::shared_ptr<MNTVideoProject>>>, std::optional<foundation::Error>)>& completion);
     static std::string getTemporaryImageVideoFilePath();
+    // Makes the app's Temp, Export and Projects folders (the app calls it at start, before any
+    // step writes into them). False when one cannot be made.
+    static bool createApplicationFolders();
     // Pumps the main loop until every save asked for so far has written and completed (the app
     // calls it before it quits, so that no save is cut off). False on time-out.
     static bool waitUntilSavesFinish(double timeoutSeconds);

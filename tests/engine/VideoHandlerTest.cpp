@@ -18,6 +18,7 @@
 #include "model/MNTConstants.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 #include "support/TestSupport.hpp"
 
 using foundation::Error;
@@ -647,4 +648,26 @@ TEST_F(VideoHandler, EngineStartUpInstallsTheTrimmerAndTheFrameGrab) {
     EXPECT_EQ(allFrames(out).front(), 15);
     MNTAssetClip::setTrimHandler(nullptr);
     MNTVideoProject::setEngine(before);
+}
+
+// The app makes its folders at start, so the first picture-to-movie step of a fresh data folder
+// has its Temp folder.
+TEST_F(VideoHandler, StillImageMovieOnAFreshDataFolderAfterStart) {
+    ASSERT_TRUE(files::removeItem(MNTConstants::getApplicationDirectory()).ok());
+    ASSERT_TRUE(MNTVideoProjectHandler::createApplicationFolders());
+    std::string picture = dir.file("p.png");
+    ASSERT_TRUE(testsupport::makeImage(picture, 64, 48, "blue"));
+    auto image = draw::loadImageFile(picture);
+    ASSERT_TRUE(image);
+    std::optional<std::string> url;
+    std::optional<Error> error;
+    bool done = false;
+    MNTVideoHandler::createVideoFromImageWithAssetWriter(image.value(), MNTVideoProjectHandler::getTemporaryImageVideoFilePath(), 1.0,
+                                                         [&](auto u, auto e) {
+                                                             url = u;
+                                                             error = e;
+                                                             done = true;
+                                                         });
+    ASSERT_TRUE(testsupport::waitFor(done, 60));
+    EXPECT_TRUE(url) << (error ? error->description() : "");
 }

@@ -224,3 +224,18 @@ TEST(ProjectStore, OpenedProjectSavesNothingUntilItChanges) {
     EXPECT_EQ(files::readFile(path).value(), saved);
     EXPECT_FLOAT_EQ(opened->videoClips().front()->contrast(), 1.3f);
 }
+
+TEST(ProjectStore, ApplicationFoldersAreMadeOnAFreshDataFolder) {
+    const std::string folders[] = { MNTConstants::getApplicationTempDirectory(), MNTConstants::getApplicationExportDirectory(),
+                                    MNTConstants::getApplicationProjectsDirectory() };
+    for (const auto& f : folders)
+        ASSERT_FALSE(files::exists(f)) << f;
+    EXPECT_TRUE(MNTVideoProjectHandler::createApplicationFolders());
+    for (const auto& f : folders)
+        EXPECT_TRUE(files::isDirectory(f)) << f;
+    EXPECT_TRUE(MNTVideoProjectHandler::createApplicationFolders());
+    // A plain file where a folder belongs is reported.
+    ASSERT_TRUE(files::removeItem(MNTConstants::getApplicationExportDirectory()).ok());
+    ASSERT_TRUE(files::writeFileAtomically(MNTConstants::getApplicationExportDirectory(), "x").ok());
+    EXPECT_FALSE(MNTVideoProjectHandler::createApplicationFolders());
+}
