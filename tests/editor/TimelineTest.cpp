@@ -59,6 +59,12 @@ TEST_F(Timeline, LaysOutClipsAtFiftyPointsASecondAroundTheMiddle) {
     // R = 500: x = 50 t + W/2 and back.
     EXPECT_DOUBLE_EQ(t->getPositionOfScrollViewAtTime(2), 290);
     EXPECT_DOUBLE_EQ(t->getTimeOfClipAtPosition(390).seconds(), 4);
+    // A new width moves the playhead and the label and rebuilds the row around the new middle.
+    t->setFrame(Rect::make(0, 30, 300, 100));
+    EXPECT_DOUBLE_EQ(t->lineView()->frame().minX(), 148);
+    EXPECT_DOUBLE_EQ(t->timeLabel()->frame().minX(), 130);
+    EXPECT_DOUBLE_EQ(t->contentWidth(), 800);
+    EXPECT_DOUBLE_EQ(t->blockViews()[1]->frame().minX(), 350);
 }
 
 TEST_F(Timeline, SetTimeMovesTheStripAndAPointerDragReportsTheTimeUnderThePlayhead) {
@@ -197,6 +203,56 @@ TEST_F(Timeline, RebuildWithoutReloadKeepsBlocksButRemakesIcons) {
     EXPECT_NE(t->stripIconViews()[0], icons[0]);
     t->updateWithReloadingVideoFrames(true);
     EXPECT_NE(t->blockViews()[0], blocks[0]);
+}
+
+TEST_F(Timeline, AnHourOfClipsShowsOnlyTheBlocksNearTheVisibleRange) {
+    auto t = make(projectWithClips(std::vector<double>(1800, 2.0)));
+    EXPECT_DOUBLE_EQ(t->contentWidth(), 180000 + 380);
+    auto shown = [&] {
+        std::vector<int> out;
+        auto blocks = t->blockViews();
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (!blocks[i]->isHidden())
+                out.push_back(static_cast<int>(i));
+        return out;
+    };
+    auto near = shown();
+    ASSERT_FALSE(near.empty());
+    EXPECT_EQ(near.front(), 0);
+    EXPECT_LE(near.size(), 25u);
+    t->setCurrentTime(sec(1800));
+    near = shown();
+    ASSERT_FALSE(near.empty());
+    EXPECT_LE(near.size(), 25u);
+    // The clip under the playhead (index 900) is drawn, the first one no longer.
+    EXPECT_NE(std::find(near.begin(), near.end(), 900), near.end());
+    EXPECT_TRUE(t->blockViews()[0]->isHidden());
+}
+
+TEST_F(Timeline, SelectingByClipMarksOnlyATransitionBlock) {
+    auto project = projectWithClips({ 4, 6 });
+    auto fade = transition(3.5, 0.5);
+    project->setTransitionClips({ { "0", fade } });
+    auto t = make(project);
+    auto blocks = t->blockViews();
+    ASSERT_EQ(blocks.size(), 3u);
+    auto& fadeBlock = blocks[2];
+    EXPECT_EQ(fadeBlock->assetClip(), fade);
+    uitest::expectRectNear(fadeBlock->frame(), Rect::make(365, 0, 25, 50));
+    EXPECT_FALSE(fadeBlock->isUserInteractionEnabled());
+    t->makeClipBlockViewWithClip(fade, true);
+    EXPECT_TRUE(fadeBlock->selected());
+    EXPECT_EQ(fadeBlock->borderWidth(), 2);
+    EXPECT_EQ(t->selectedBlockView(), fadeBlock);
+    auto picture = draw::Image::filled(4, 4, ui::Color::white());
+    t->setSelectedClipBlockViewImage(picture);
+    EXPECT_EQ(fadeBlock->image(), picture);
+    // A main-track clip is never marked this way.
+    t->makeClipBlockViewWithClip(project->videoClips()[0], true);
+    EXPECT_FALSE(blocks[0]->selected());
+    EXPECT_FALSE(fadeBlock->selected());
+    t->deselectAllClipBlockViews();
+    EXPECT_FALSE(t->selectedBlockView());
 }
 
 TEST_F(Timeline, TappingABlockOrAMusicRowReportsItsClip) {
