@@ -16,7 +16,37 @@ MNTPreviewAudioPlayerMaker& maker() {
     static MNTPreviewAudioPlayerMaker m;
     return m;
 }
+
+class MediaLayerPlayer : public MNTPreviewAudioPlayer {
+public:
+    explicit MediaLayerPlayer(std::shared_ptr<av::AudioPlayer> player) : m_player(std::move(player)) {}
+    bool play() override { return m_player->play(); }
+    void pause() override { m_player->pause(); }
+    bool isPlaying() const override { return m_player->isPlaying(); }
+    double volume() const override { return m_player->volume(); }
+    void setVolume(double volume) override { m_player->setVolume(static_cast<float>(volume)); }
+    double currentTime() const override { return m_player->currentTime(); }
+
+private:
+    std::shared_ptr<av::AudioPlayer> m_player;
+};
+
 }  // namespace
+
+MNTPreviewAudioPlayerMaker MNTAssetClipVolumeSettingsView::mediaLayerPlayerMaker(av::AudioPlayer::Options options) {
+    return [options](const std::string& path) -> std::shared_ptr<MNTPreviewAudioPlayer> {
+        auto made = av::AudioPlayer::make(path, options);
+        if (!made.ok())
+            return nullptr;
+        auto player = std::make_shared<MediaLayerPlayer>(made.value());
+        std::weak_ptr<MediaLayerPlayer> weak = player;
+        made.value()->didFinishPlaying = [weak](av::AudioPlayer&, bool successfully) {
+            if (auto p = weak.lock(); p && p->onFinish)
+                p->onFinish(successfully);
+        };
+        return player;
+    };
+}
 
 void MNTAssetClipVolumeSettingsView::setPlayerMaker(MNTPreviewAudioPlayerMaker m) { maker() = std::move(m); }
 
@@ -101,7 +131,8 @@ void MNTAssetClipVolumeSettingsView::setClip(const std::shared_ptr<MNTAssetClip>
     layoutIfNeeded();
     m_volumeSlider->setValue(clip->volume());
     m_titleLabel->setText(localized("SOUND") + " - " + titleName(clip->name()));
-    if (auto make = maker()) {
+    auto make = maker() ? maker() : mediaLayerPlayerMaker({});
+    {
         m_player = make(mediaPath(*clip));
         if (m_player) {
             m_player->setVolume(clip->volume());

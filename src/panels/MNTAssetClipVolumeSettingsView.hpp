@@ -4,6 +4,7 @@
 // gets its own player; the old one stops before the new clip's player is made.
 #include <memory>
 
+#include "av/AudioPlayer.hpp"
 #include "editor/MNTSlider.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
@@ -25,9 +26,11 @@ public:
 class MNTAssetClipVolumeSettingsView : public MNTMenuToolView {
 public:
     static std::shared_ptr<MNTAssetClipVolumeSettingsView> init();
-    // The player maker for every panel (none: the media layer's audio player).
+    // The player maker for every panel (none: the media layer's audio player on the shared output).
     static void setPlayerMaker(MNTPreviewAudioPlayerMaker maker);
     static MNTPreviewAudioPlayerMaker playerMaker();
+    // Players of the media layer with the options (output and clock).
+    static MNTPreviewAudioPlayerMaker mediaLayerPlayerMaker(av::AudioPlayer::Options options);
 
     std::shared_ptr<MNTAssetClipVolumeSettingsViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTAssetClipVolumeSettingsViewDelegate>& d) { m_delegate = d; }

@@ -14,6 +14,8 @@ public:
     virtual bool isPlaying() const = 0;
     virtual double volume() const = 0;
     virtual void setVolume(double volume) = 0;
+    // Seconds into the file.
+    virtual double currentTime() const = 0;
     // Called on the main thread when the file played to its end (successfully) or failed.
     std::function<void(bool successfully)> onFinish;
 };

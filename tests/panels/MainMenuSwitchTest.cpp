@@ -77,6 +77,7 @@ TEST_F(MenuTest, ShowMainMenuWithTheRowUpChangesAndPausesNothing) {
         bool isPlaying() const override { return false; }
         double volume() const override { return 1; }
         void setVolume(double) override {}
+        double currentTime() const override { return 0; }
     };
     MNTAssetClipVolumeSettingsView::setPlayerMaker([&](const std::string&) {
         auto p = std::make_shared<Player>();
