@@ -166,6 +166,12 @@ void MNTContentManager::getSoundEffectProductWithCompletionBlock(MNTProductsComp
 
 void MNTContentManager::getMusicPacksWithCompletionBlock(MNTProductsCompletion completion) { listPacks("music", std::move(completion)); }
 
+void MNTContentManager::getVideoEffectPacksWithCompletionBlock(MNTProductsCompletion completion) {
+    listPacks("video fx", std::move(completion));
+}
+
+bool MNTContentManager::isGetVideoEffectProductQueryCached() { return MNTFirebaseManager::isQueryCachedWithClassName(kProductsPath); }
+
 bool MNTContentManager::isGetSoundEffectProductQueryCached() { return MNTFirebaseManager::isQueryCachedWithClassName(kProductsPath); }
 
 bool MNTContentManager::isGetMusicProductQueryCached() { return MNTFirebaseManager::isQueryCachedWithClassName(kProductsPath); }

@@ -27,6 +27,15 @@ using MNTProductsCompletion = std::function<void(std::optional<MNTProductList>, 
 using MNTSoundList = std::vector<std::shared_ptr<MNTSound>>;
 using MNTSoundsCompletion = std::function<void(std::optional<MNTSoundList>, std::optional<foundation::Error>)>;
 using MNTJSONCompletion = std::function<void(std::optional<nlohmann::json>, std::optional<foundation::Error>)>;
+class MNTVideoEffect;
+class MNTOverlay;
+
+using MNTVideoEffectList = std::vector<std::shared_ptr<MNTVideoEffect>>;
+using MNTVideoEffectsCompletion = std::function<void(std::optional<MNTVideoEffectList>, std::optional<foundation::Error>)>;
+using MNTOverlayList = std::vector<std::shared_ptr<MNTOverlay>>;
+using MNTOverlaysCompletion = std::function<void(std::optional<MNTOverlayList>, std::optional<foundation::Error>)>;
+using MNTDownloadProgress = std::function<void(int32_t percent)>;
+using MNTDownloadCompletion = std::function<void(bool success, std::optional<foundation::Error> error)>;
 
 class MNTContentManager {
 public:
@@ -90,4 +99,32 @@ public:
     static int32_t overlayBlendModeFromString(const std::string& text);
     static int32_t videoEffectBlendModeFromString(const std::string& text);
     static int32_t videoEffectContentModeFromString(const std::string& text);
+
+    // ---- Video-effect and overlay packs ----
+    // Defined by the media library (src/media). Lists answer on the main thread like the
+    // backend reader; a download reports whole percents (rising, 100 only when installed) and
+    // ends on the main thread. Rows whose identifier or file name is not one safe file name are
+    // never listed, downloaded or deleted.
+
+    // The packs of type "video fx" (the pack filter above).
+    static void getVideoEffectPacksWithCompletionBlock(MNTProductsCompletion completion);
+    static bool isGetVideoEffectProductQueryCached();
+    // The effects of "VideoEffects/<productID>" with a download address, sorted by order.
+    static void getVideoEffectByVideoEffectProduct(const std::shared_ptr<MNTShopProduct>& pack,
+                                                   MNTVideoEffectsCompletion completion);
+    static bool isGetVideoEffectByVideoEffectProductQueryCached(const std::shared_ptr<MNTShopProduct>& pack);
+    static std::string videoEffectListPath(const std::shared_ptr<MNTShopProduct>& pack);
+    // Downloads, unpacks and checks the archive (the movie, and its mask for blend mode 5), then
+    // swaps it in for the earlier install and records the version; a failure keeps both.
+    static void downloadVideoEffect(const std::shared_ptr<MNTVideoEffect>& effect, MNTDownloadProgress progress,
+                                    MNTDownloadCompletion completion);
+    static void cancelDownloadVideoEffect();
+
+    // The overlays of "VideoOverlays" with a download address, sorted by order (the pack is not used).
+    static void getOverlaysByVideoOverlayProduct(const std::shared_ptr<MNTShopProduct>& product, MNTOverlaysCompletion completion);
+    static bool isGetOverlayByVideoOverlayProductQueryCached(const std::shared_ptr<MNTShopProduct>& product);
+    // As for effects; the overlay's movie must open with a video track.
+    static void downloadOverlay(const std::shared_ptr<MNTOverlay>& overlay, MNTDownloadProgress progress,
+                                MNTDownloadCompletion completion);
+    static void cancelDownloadOverlay();
 };
