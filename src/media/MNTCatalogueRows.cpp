@@ -1,5 +1,7 @@
 #include "media/MNTCatalogueRows.hpp"
 
+#include "foundation/Files.hpp"
+#include "foundation/Settings.hpp"
 #include "model/MNTShopProduct.hpp"
 #include "model/MNTSound.hpp"
 
@@ -137,4 +139,14 @@ std::vector<std::string> mntBuiltInFileNames() {
         for (const auto& row : *pack.rows)
             names.emplace_back(row.fileName);
     return names;
+}
+
+std::string mntBuiltInSoundPath(const std::string& fileName) {
+#ifdef MONTARO_BUILTIN_SOUNDS_DIR
+    const char* builtIn = MONTARO_BUILTIN_SOUNDS_DIR;
+#else
+    const char* builtIn = "";
+#endif
+    std::string folder = foundation::Settings::shared().stringValue("sounds.builtInFolder", builtIn);
+    return foundation::files::join(folder, fileName + ".mp3");
 }

@@ -22,6 +22,9 @@ const std::vector<MNTBuiltInRow>* mntBuiltInPackRows(const std::string& productI
 MNTSoundList mntBuiltInPackItems(const std::string& productID);
 // Every built-in file name, for the generated sound resources.
 std::vector<std::string> mntBuiltInFileNames();
+// Where the built-in file of that name is: "<folder>/<fileName>.mp3", the folder being the
+// setting "sounds.builtInFolder" (by default the one the build writes).
+std::string mntBuiltInSoundPath(const std::string& fileName);
 
 // A number or a numeric string as an integer (fractions cut, out of range clamped); else 0.
 int64_t mntIntegerValue(const nlohmann::json& value);

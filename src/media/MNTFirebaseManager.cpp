@@ -4,6 +4,7 @@
 
 #include "foundation/Dispatch.hpp"
 #include "foundation/Format.hpp"
+#include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTConstants.hpp"
 #include "system/Reachability.hpp"
@@ -58,7 +59,8 @@ void readFromBackend(const MNTFirebaseEnvironment& environment, const std::strin
             cache->store(MNTFirebaseManager::cacheKey(path), value.dump(), static_cast<double>(seconds));
             auto& defaults = foundation::UserDefaults::standard();
             defaults.setInteger(MNTFirebaseManager::rememberedDurationKey(path), seconds);
-            defaults.synchronize();
+            if (auto saved = defaults.synchronize(); !saved.ok())
+                foundation::logMessage("Backend reader: user defaults not saved: " + saved.error().message);
             completion(value, std::nullopt);
         });
     });

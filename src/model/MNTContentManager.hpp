@@ -95,6 +95,21 @@ public:
     // "Version" of the setting "PrivacyPolicyAndToU" (a week's cache): 0 without one, -1 on error.
     static void getPrivacyPolicyAndToUVersionWithCompletionBlock(std::function<void(int32_t, std::optional<foundation::Error>)> completion);
 
+    // The songs of the user's music folder, sorted by title; an undecodable file has no asset
+    // address and drmStatus YES. Scanned off the main thread; the completion runs on main.
+    static void getiTunesMusicWithCompletionBlock(std::function<void(std::vector<std::shared_ptr<MNTiTunesMusic>>)> completion);
+
+    // Stock-media searches (images: type 1 photo, 2 illustration, 3 vector, else all; videos:
+    // 1 film, 2 animation, else all). The term goes into the query as given: escape it with
+    // escapedSearchTerm. The page number is not used. Results are cached for a day; a failure
+    // is (none, error) and is not cached.
+    static void searchImageWithSearchTerm(const std::string& term, int32_t imageType, int32_t pageNumber, int32_t resultNumber,
+                                          MNTJSONCompletion completion);
+    static void searchVideoWithSearchTerm(const std::string& term, int32_t videoType, int32_t pageNumber, int32_t resultNumber,
+                                          MNTJSONCompletion completion);
+    // A term as one query value: letters, digits and "-._~" kept, space as "+", the rest %XX.
+    static std::string escapedSearchTerm(const std::string& term);
+
     // Blend and content-mode names of the backend's records; anything else gives 0.
     static int32_t overlayBlendModeFromString(const std::string& text);
     static int32_t videoEffectBlendModeFromString(const std::string& text);

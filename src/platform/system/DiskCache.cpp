@@ -142,7 +142,7 @@ void DiskCache::loadIndexLocked() {
         auto bytes = foundation::files::readFile(pathOf(name), m_maxBytes + 4096);
         auto decoded = bytes.ok() ? decodeEntry(*bytes, false) : std::nullopt;
         if (!decoded || sha256Hex(decoded->key) != name) {
-            foundation::files::removeItem(pathOf(name));
+            (void)foundation::files::removeItem(pathOf(name));  // best effort: it is unusable anyway
             continue;
         }
         struct stat st {};
@@ -157,7 +157,7 @@ void DiskCache::loadIndexLocked() {
 }
 
 void DiskCache::removeFileLocked(const std::string& fileName) {
-    foundation::files::removeItem(pathOf(fileName));
+    (void)foundation::files::removeItem(pathOf(fileName));  // best effort: a stale file reads as absent
     if (auto it = m_index.find(fileName); it != m_index.end()) {
         m_totalBytes -= it->second.bytes;
         m_index.erase(it);
@@ -245,7 +245,7 @@ void DiskCache::remove(const std::string& key) {
 
 void DiskCache::removeAll() {
     std::lock_guard lock(m_mutex);
-    foundation::files::removeItem(m_folder);
+    (void)foundation::files::removeItem(m_folder);
     m_index.clear();
     m_totalBytes = 0;
 }
