@@ -12,7 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/MNTOverlayTrack.hpp"
+#include "foundation/Dispatch.hpp"
 #include "foundation/Time.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTOverlay.hpp"
+#include "model/MNTOverlayClip.hpp"
+#include "model/MNTTransition.hpp"
+#include "model/MNTTransitionClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 #include "model/MNTTextClip.hpp"
 #include "model/MNTVideoFilter.hpp"
 #include "model/MNTVideoFilterClip.hpp"
@@ -106,6 +116,100 @@ inline void addReferenceFilterAndText(MNTVideoProject& project, const foundation
     text->setAnimateInDuration(foundation::Time::zero());
     text->setAnimateOutDuration(foundation::Time::zero());
     project.setTextClips({ text });
+}
+
+inline std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideoProject>& project, const fs::path& source) {
+    auto clip = std::make_shared<MNTVideoClip>();
+    clip->setProjectID(project->projectID());
+    auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *clip);
+    if (!path)
+        return nullptr;
+    fs::create_directories(fs::path(*path).parent_path());
+    std::error_code ec;
+    fs::copy_file(source, *path, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return nullptr;
+    clip->setAssetURLString(*path);
+    bool done = false;
+    std::optional<foundation::Error> error;
+    clip->prepareAssetWithCompletionBlock([&](const std::optional<foundation::Error>& e) {
+        error = e;
+        done = true;
+    });
+    if (!foundation::dispatch::runMainLoopUntil([&] { return done; }, 60) || error)
+        return nullptr;
+    // Filling the 16:9 canvas of the player (384 x 216 points).
+    clip->setCropPosition({ 0, 0 });
+    clip->setCropSize({ 384, 216 });
+    clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 0, 1 });
+    return clip;
+}
+
+// The reference project through the model, the composition builder and the overlay track, for
+// export (render mode 1, 1080p) or for the preview (render mode 0).
+inline std::shared_ptr<MNTVideoProject> referenceProject(const fs::path& data, int32_t renderMode) {
+    auto ratio = std::make_shared<MNTCanvasRatio>();
+    ratio->setRatioUnitsArray({ 16, 9 });
+    auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 384, 216 });
+    if (!project)
+        return nullptr;
+    project->setRenderMode(renderMode);
+    project->setRenderResolution({ 1920, 1080 });
+    project->setVideoPlayerSize({ 384, 216 });
+    project->setFps(30);
+
+    MNTVideoProject::VideoClips clips;
+    for (const char* name : { "a.mp4", "b.mp4", "c.mp4" }) {
+        auto clip = preparedClip(project, data / name);
+        if (!clip)
+            return nullptr;
+        clips.push_back(clip);
+    }
+    clips[0]->setBrightness(0.05);
+    clips[0]->setContrast(1.1);
+    clips[0]->setSaturation(1.2);
+    project->setVideoClips(clips);
+    MNTVideoProject::Transitions transitions;
+    for (int i = 0; i < 2; ++i) {
+        auto kind = std::make_shared<MNTTransition>();
+        kind->setName("Dissolve");
+        auto transition = std::make_shared<MNTTransitionClip>();
+        transition->setTransition(kind);
+        transition->setDuration(foundation::Time::makeWithSeconds(1, 600));
+        transitions[std::to_string(i)] = transition;
+    }
+    project->setTransitionClips(transitions);
+
+    addReferenceFilterAndText(*project, foundation::Time::makeWithSeconds(28, 600));
+
+    bool built = false;
+    std::optional<foundation::Error> error;
+    MNTVideoProject::engine().createClipsComposition(project, [&](const std::optional<foundation::Error>& e) {
+        error = e;
+        built = true;
+    });
+    if (!foundation::dispatch::runMainLoopUntil([&] { return built; }, 60) || error) {
+        std::fprintf(stderr, "build: %s\n", error ? error->description().c_str() : "timed out");
+        return nullptr;
+    }
+
+    auto overlay = std::make_shared<MNTOverlay>();
+    overlay->setBlendMode(MNTOverlayBlendModeScreen);
+    auto overlayClip = std::make_shared<MNTOverlayClip>();
+    overlayClip->setProjectID(project->projectID());
+    overlayClip->setOverlay(overlay);
+    overlayClip->setStrength(0.5);
+    overlayClip->setAssetURLString((data / "overlay.mp4").string());
+    bool placed = false;
+    MNTOverlayTrack::setOverlayClip(project, overlayClip, [&](const std::optional<foundation::Error>& e) {
+        error = e;
+        placed = true;
+    });
+    if (!foundation::dispatch::runMainLoopUntil([&] { return placed; }, 60) || error) {
+        std::fprintf(stderr, "overlay: %s\n", error ? error->description().c_str() : "timed out");
+        return nullptr;
+    }
+    return project;
 }
 
 }  // namespace bench

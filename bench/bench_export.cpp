@@ -46,99 +46,6 @@ Time sec(double s) { return Time::makeWithSeconds(s, 600); }
 
 bool wait(const std::function<bool()>& done, double seconds) { return dispatch::runMainLoopUntil(done, seconds); }
 
-std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideoProject>& project, const fs::path& source) {
-    auto clip = std::make_shared<MNTVideoClip>();
-    clip->setProjectID(project->projectID());
-    auto path = MNTConstants::getAssetPathWithProjectID(project->projectID(), *clip);
-    if (!path)
-        return nullptr;
-    fs::create_directories(fs::path(*path).parent_path());
-    std::error_code ec;
-    fs::copy_file(source, *path, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return nullptr;
-    clip->setAssetURLString(*path);
-    bool done = false;
-    std::optional<Error> error;
-    clip->prepareAssetWithCompletionBlock([&](const std::optional<Error>& e) {
-        error = e;
-        done = true;
-    });
-    if (!wait([&] { return done; }, 60) || error)
-        return nullptr;
-    // Filling the 16:9 canvas of the player (384 x 216 points).
-    clip->setCropPosition({ 0, 0 });
-    clip->setCropSize({ 384, 216 });
-    clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 0, 1 });
-    return clip;
-}
-
-// The reference project through the model, the composition builder and the overlay track.
-std::shared_ptr<MNTVideoProject> referenceProject(const fs::path& data) {
-    auto ratio = std::make_shared<MNTCanvasRatio>();
-    ratio->setRatioUnitsArray({ 16, 9 });
-    auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 384, 216 });
-    if (!project)
-        return nullptr;
-    project->setRenderMode(MNTRenderModeExport);
-    project->setRenderResolution({ 1920, 1080 });
-    project->setVideoPlayerSize({ 384, 216 });
-    project->setFps(30);
-
-    MNTVideoProject::VideoClips clips;
-    for (const char* name : { "a.mp4", "b.mp4", "c.mp4" }) {
-        auto clip = preparedClip(project, data / name);
-        if (!clip)
-            return nullptr;
-        clips.push_back(clip);
-    }
-    clips[0]->setBrightness(0.05);
-    clips[0]->setContrast(1.1);
-    clips[0]->setSaturation(1.2);
-    project->setVideoClips(clips);
-    MNTVideoProject::Transitions transitions;
-    for (int i = 0; i < 2; ++i) {
-        auto kind = std::make_shared<MNTTransition>();
-        kind->setName("Dissolve");
-        auto transition = std::make_shared<MNTTransitionClip>();
-        transition->setTransition(kind);
-        transition->setDuration(sec(1));
-        transitions[std::to_string(i)] = transition;
-    }
-    project->setTransitionClips(transitions);
-
-    bench::addReferenceFilterAndText(*project, sec(28));
-
-    bool built = false;
-    std::optional<Error> error;
-    MNTVideoProject::engine().createClipsComposition(project, [&](const std::optional<Error>& e) {
-        error = e;
-        built = true;
-    });
-    if (!wait([&] { return built; }, 60) || error) {
-        std::fprintf(stderr, "build: %s\n", error ? error->description().c_str() : "timed out");
-        return nullptr;
-    }
-
-    auto overlay = std::make_shared<MNTOverlay>();
-    overlay->setBlendMode(MNTOverlayBlendModeScreen);
-    auto overlayClip = std::make_shared<MNTOverlayClip>();
-    overlayClip->setProjectID(project->projectID());
-    overlayClip->setOverlay(overlay);
-    overlayClip->setStrength(0.5);
-    overlayClip->setAssetURLString((data / "overlay.mp4").string());
-    bool placed = false;
-    MNTOverlayTrack::setOverlayClip(project, overlayClip, [&](const std::optional<Error>& e) {
-        error = e;
-        placed = true;
-    });
-    if (!wait([&] { return placed; }, 60) || error) {
-        std::fprintf(stderr, "overlay: %s\n", error ? error->description().c_str() : "timed out");
-        return nullptr;
-    }
-    return project;
-}
-
 double gib(long kib) { return kib / (1024.0 * 1024.0); }
 
 }  // namespace
@@ -154,7 +61,7 @@ int main(int argc, char** argv) {
     setenv("MONTARO_HOME", home.c_str(), 1);
     MNTInstallEngine();
 
-    auto project = referenceProject(data);
+    auto project = bench::referenceProject(data, MNTRenderModeExport);
     if (!project)
         return 1;
     std::printf("project: %.2f s, render size %gx%g\n", project->duration().seconds(), project->videoComposition()->renderSize().width,

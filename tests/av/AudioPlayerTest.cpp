@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "av/AudioPlayer.hpp"
+#include "foundation/Log.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace av;
@@ -95,4 +96,25 @@ TEST(AudioPlayer, SourcesMixWithTheirGains) {
     std::vector<float> buf(4096 * 2);
     shared->pull(buf.data(), 4096);
     EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](float v) { return v == 0; }));
+}
+
+TEST(AudioOutput, NoDeviceGivesTheNullSinkWithOneLogLineAndPlaybackGoesOn) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::vector<std::string> lines;
+    auto old = foundation::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    auto out = AudioOutput::shared();
+    auto again = AudioOutput::shared();
+    foundation::setLogSink(old);
+    EXPECT_TRUE(out->isNull());
+    EXPECT_EQ(out, again);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Audio"), std::string::npos);
+    testsupport::TempDir dir;
+    std::string path = dir.file("tone.m4a");
+    ASSERT_TRUE(testsupport::makeAudio(path, 0.3));
+    auto player = AudioPlayer::make(path).value();
+    int finished = 0;
+    player->didFinishPlaying = [&](AudioPlayer&, bool) { ++finished; };
+    player->play();
+    EXPECT_TRUE(dispatch::runMainLoopUntil([&] { return finished == 1; }, 5));
 }

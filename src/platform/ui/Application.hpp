@@ -43,6 +43,10 @@ public:
     // Before quitting that way, the window's pixels as shown are written to this PNG file.
     void setScreenshotPath(const std::string& path) { m_screenshotPath = path; }
 
+    // On screen: told the seconds of UI-thread work of each frame drawn (events, main-queue work,
+    // timers, layout, drawing and upload; not the wait for the display).
+    void setFrameWorkObserver(std::function<void(double seconds)> observer) { m_frameWork = std::move(observer); }
+
     void setNeedsRedraw() { m_redraw = true; }
     // Text input on or off (the first responder takes text).
     void textInputChanged(bool active);
@@ -73,6 +77,7 @@ private:
     std::vector<std::string> m_opened;
     std::string m_clipboard;
     std::string m_screenshotPath;
+    std::function<void(double)> m_frameWork;
 };
 
 }  // namespace ui

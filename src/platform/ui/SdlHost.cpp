@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "foundation/Dispatch.hpp"
@@ -280,7 +281,7 @@ bool blurOverChange(const View& view, const Rect& windowRect, const std::vector<
 }
 
 // Draws the key window's tree (whole, or only the points given) into the texture and shows it.
-void presentFrame(Window& window, HostWindow& host, const Rect& part) {
+void presentFrame(Window& window, HostWindow& host, const Rect& part, const std::function<void()>& drawn) {
     const double scale = host.scale;
     if (!host.canvas)
         host.canvas = draw::BitmapContext::create(host.pixelWidth, host.pixelHeight, draw::Origin::TopLeft, scale);
@@ -309,6 +310,8 @@ void presentFrame(Window& window, HostWindow& host, const Rect& part) {
     }
     SDL_RenderClear(host.renderer);
     SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
+    if (drawn)
+        drawn();
     SDL_RenderPresent(host.renderer);
 }
 
@@ -385,6 +388,7 @@ foundation::Status Application::runWindowed(const std::string& title) {
         bool frames = needsFrames() || m_redraw || window->isDirty() || !window->dirtyRect().isEmpty();
         double wait = frames ? -1 : std::min({ secondsUntilNextTimer(), foundation::dispatch::secondsUntilNextMainTimer(), 0.25 });
         EventOutcome outcome = waitAndHandleEvents(wait, *window, host, mouseDown);
+        const double workStart = now();
         m_quit = m_quit || outcome.quit;
         m_redraw = m_redraw || outcome.redraw;
         step();
@@ -398,7 +402,7 @@ foundation::Status Application::runWindowed(const std::string& title) {
         if (whole || !part.isEmpty()) {
             m_redraw = false;
             window->clearDirty();
-            presentFrame(*window, host, whole ? Rect {} : part);
+            presentFrame(*window, host, whole ? Rect {} : part, m_frameWork ? [&] { m_frameWork(now() - workStart); } : std::function<void()> {});
         } else if (needsFrames()) {
             // Nothing changed: wait for the display instead of spinning.
             SDL_Delay(1);
