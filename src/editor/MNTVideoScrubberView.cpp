@@ -217,15 +217,19 @@ void MNTVideoScrubberView::layoutContent() {
         for (auto& clip : m_videoProject->videoClips())
             right = std::max(right, clip->startTime().seconds() * kPointsPerSecond + halfWidth() + clip->duration().seconds() * kPointsPerSecond);
     }
-    if (right <= 0)
-        right = bounds().size.width;
+    if (right <= 0) {
+        // No main track: nothing to scroll (a strip emptied by an edit must not keep its old length).
+        m_strip->setContentSize({ bounds().size.width, bounds().size.height });
+        m_table->setFrame(ui::Rect::make(0, 0, bounds().size.width, 100));
+        return;
+    }
     m_strip->setContentSize({ right + halfWidth(), bounds().size.height });
     m_table->setFrame(ui::Rect::make(0, 0, right, 100));
 }
 
 void MNTVideoScrubberView::updateWithReloadingVideoFrames(bool reload) {
     m_reloadVideoFrames = reload;
-    if (reload && m_videoProject && !m_videoProject->videoClips().empty())
+    if (reload && m_videoProject)
         layoutContent();
     m_table->reloadData();
     updatePlayheadHeight();

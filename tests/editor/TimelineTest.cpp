@@ -122,6 +122,17 @@ TEST_F(Timeline, ATinyOrEmptyProjectScrubsToZeroWithoutDividingByZero) {
         EXPECT_EQ(empty->videoFramesScrollView()->contentOffset().x, 0);
     }
     EXPECT_TRUE(empty->blockViews().empty());
+
+    // A track emptied by an edit leaves nothing to scroll.
+    auto project = projectWithClips({ 4, 6 });
+    auto t = make(project);
+    t->setCurrentTime(sec(6));
+    project->setVideoClips({});
+    t->updateWithReloadingVideoFrames(true);
+    t->setCurrentTime(sec(6));
+    EXPECT_TRUE(t->blockViews().empty());
+    EXPECT_EQ(t->videoFramesScrollView()->contentOffset().x, 0);
+    EXPECT_DOUBLE_EQ(t->contentWidth(), 380);
 }
 
 TEST(TimelineThumbnailPlaces, OnePictureEveryTwoSecondsOfTheClipsOwnTimeline) {
