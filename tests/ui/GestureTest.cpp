@@ -45,6 +45,26 @@ TEST_F(Box, SingleTapWaitsForTheDoubleTapToFail) {
     EXPECT_EQ(singles, 1);
 }
 
+TEST_F(Box, AWaiterFailsWhenItsDependencyRecognizedFirst) {
+    // The drag begins before the press is long enough, so the press never begins.
+    int presses = 0, pans = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) { pans += g.state() == GestureState::Began; });
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer&) { presses++; });
+    press->setMinimumPressDuration(0.1);
+    press->setAllowableMovement(1e9);
+    press->requireGestureRecognizerToFail(pan);
+    press->shouldRecognizeSimultaneously = [](GestureRecognizer&, GestureRecognizer&) { return true; };
+    pan->shouldRecognizeSimultaneously = press->shouldRecognizeSimultaneously;
+    box->addGestureRecognizer(pan);
+    box->addGestureRecognizer(press);
+    sim->drag({ 100, 200 }, { 200, 200 }, 0.5, 10);
+    EXPECT_EQ(pans, 1);
+    EXPECT_EQ(presses, 0);
+    // Held still, the press begins as before.
+    sim->press({ 100, 200 }, 0.2);
+    EXPECT_GT(presses, 0);
+}
+
 TEST_F(Box, TapFailsWhenTheTouchMovesAway) {
     int taps = 0;
     box->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { taps++; }));

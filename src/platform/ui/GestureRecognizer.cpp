@@ -151,6 +151,13 @@ void GestureRecognizer::setState(GestureState s) {
             m_pending = s;
             return;
         }
+        // One this recognizer waits for has already recognized: this one fails, even when it was
+        // not yet ready to begin when that happened.
+        for (auto& w : m_requireToFail)
+            if (auto d = w.lock(); d && d->m_enabled && (d->isActive() || d->m_state == GestureState::Ended)) {
+                applyState(GestureState::Failed);
+                return;
+            }
         std::vector<std::shared_ptr<GestureRecognizer>> others;
         for (auto* t : m_touches)
             for (auto& w : t->recognizers)
