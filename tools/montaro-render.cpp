@@ -19,6 +19,8 @@
 //                          put a finger down, move it there over S seconds (default 0.3) while
 //                          it stays down, lift it
 //   pinch X Y SCALE        two-finger pinch about a point
+//   rotate X Y DEGREES     two-finger turn about a point (clockwise on screen)
+//   select ID              on the "elements" screen: select the element of that clip
 //   wheel X Y DY [ctrl|shift]
 //   type TEXT              text input to the focused field
 //   key NAME               return, escape, backspace, left, right, home, end
@@ -46,6 +48,7 @@ extern char** environ;
 
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
+#include "ElementsScreen.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTClipListView.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
@@ -264,6 +267,7 @@ struct Session {
     std::shared_ptr<TransitioningDelegate> keep;
     std::shared_ptr<void> keepAlive;
     std::shared_ptr<foundation::dispatch::Timer> keepTimer;
+    std::function<bool(const std::string&)> select;
 };
 
 using ScreenBuilder = std::function<void(Session&)>;
@@ -520,6 +524,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               strip->selectItemForClip(std::dynamic_pointer_cast<MNTAssetClip>(fixture.project->videoAndTransitionClips().at(2)));
               strip->showInstructionLabelForFirstClip();
           } } },
+        { "elements", { "text, picture and effect boxes over a preview frame, one selected, grid up", [](Session& s) {
+              auto screen = makeElementsScreen();
+              s.window->setRootViewController(screen.root);
+              s.keepAlive = screen.keepAlive;
+              s.select = screen.select;
+          } } },
         { "editor-widgets", { "the alignment grid, menu buttons and player controls", [](Session& s) {
               auto root = std::make_shared<ViewController>();
               auto v = root->view();
@@ -573,6 +583,7 @@ bool startScreen(Session& s, const std::string& name) {
     ProgressOverlay::dismiss();
     s.window = View::make<Window>(Screen::main().bounds());
     s.sim = std::make_unique<Simulator>(s.window);
+    s.select = {};
     it->second.second(s);
     s.sim->advance(0.05);
     return true;
@@ -651,6 +662,16 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
             if (!(words >> x >> y >> k) || k <= 0)
                 return fail(where() + "pinch X Y SCALE");
             s.sim->pinch({ x, y }, k);
+        } else if (cmd == "rotate") {
+            double x, y, degrees;
+            if (!(words >> x >> y >> degrees))
+                return fail(where() + "rotate X Y DEGREES");
+            s.sim->rotate({ x, y }, degrees * M_PI / 180);
+        } else if (cmd == "select") {
+            std::string id;
+            words >> id;
+            if (!s.select || !s.select(id))
+                return fail(where() + "no element of the clip '" + id + "' on this screen");
         } else if (cmd == "wheel") {
             double x, y, dy;
             std::string mod;

@@ -246,7 +246,9 @@ void MNTBaseElementView::protectedHandleRotateAndScalePanGestureRecognizer(Gestu
 void MNTBaseElementView::protectedHandleScalePinchGestureRecognizer(GestureRecognizer& r) {
     auto& pinch = static_cast<ui::PinchGestureRecognizer&>(r);
     if (r.state() == GestureState::Began) {
-        m_lastScale = pinch.scale();
+        // From the pinch's identity, so the first step counts too: one notch of the wheel is a
+        // whole pinch, and two fingers move the element from the first moment.
+        m_lastScale = 1;
         tellDelegate([&](auto& d) { d.elementViewTouchesBegan(*this); });
     }
     if (r.state() == GestureState::Began || r.state() == GestureState::Changed) {
@@ -266,9 +268,10 @@ void MNTBaseElementView::protectedHandleRotationPinchGestureRecognizer(GestureRe
     if (!m_allowsRotation)
         return;
     auto& rotation = static_cast<ui::RotationGestureRecognizer&>(r);
-    if (r.state() == GestureState::Began) {
+    if (r.state() == GestureState::Began)
         tellDelegate([&](auto& d) { d.elementViewTouchesBegan(*this); });
-    } else if (r.state() == GestureState::Changed) {
+    if (r.state() == GestureState::Began || r.state() == GestureState::Changed) {
+        // The turn a gesture begins with counts too (one notch of the wheel is a whole turn).
         setTransform(transform().rotatedBy(rotation.rotation()));
         rotation.setRotation(0);
     } else if (isEnd(r)) {

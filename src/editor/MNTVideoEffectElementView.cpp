@@ -5,6 +5,8 @@
 #include "editor/UIViewExtension.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTVideoEffectClip.hpp"
+#include "draw/Font.hpp"
+#include "draw/Text.hpp"
 #include "ui/Animation.hpp"
 
 using ui::Rect;
@@ -43,8 +45,17 @@ std::shared_ptr<MNTVideoEffectElementView> MNTVideoEffectElementView::initWithVi
             label->setTextColor(*colour);
         label->setFont(MNTConstants::getDefaultAppFontWithSize(view->bounds().size.width / 7.5));
         label->setAdjustsFontSizeToFitWidth(true);
-        if (label->font())
+        if (label->font()) {
             UILabelExtension::nrv_adjustFontSizeToFillItsContents(*label);
+            // The fill can still leave a fourth line, which three lines would cut off.
+            const double width = label->bounds().size.width;
+            for (auto font = label->font(); font && font->pointSize() > 4 &&
+                                            draw::heightOfText(label->text(), font, width) > 3 * font->lineHeight() + 0.5;) {
+                font = draw::Font::named(font->name(), font->pointSize() - 1);
+                if (font)
+                    label->setFont(font);
+            }
+        }
         label->setTestId("element-hint");
         view->insertSubview(label, 0);
         view->m_instructionLabel = label;

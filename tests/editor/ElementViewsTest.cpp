@@ -195,8 +195,10 @@ TEST_F(ElementsTest, GrowthIsCappedOnceTheElementFillsTheOverlay) {
     // 100 points wide at scale 4: the border alone is wider than the overlay.
     v.setTransform(AffineTransform::makeScale(4, 4));
     v.setScale(4);
-    sim->pinch(centreInWindow(v), 3, 0.1, 1);
-    EXPECT_NEAR(v.scale(), 4 * 1.1, 1e-4);
+    // One step asking for a factor of 7: a tenth more.
+    sim->wheel(centreInWindow(v), 0, 20, ModifierControl);
+    sim->advance(0.5);
+    EXPECT_NEAR(v.scale(), 4 * 1.1, 1e-5);
 }
 
 TEST_F(ElementsTest, TurnsSnapUprightWithinThreeDegrees) {
@@ -306,15 +308,18 @@ TEST_F(ElementsTest, DesktopWheelPinchesAndTurns) {
     select("text");
     auto& v = element("text");
     const Point c = centreInWindow(v);
-    for (int i = 0; i < 5; ++i)
-        sim->wheel(c, 0, 1, ModifierControl);
+    // One notch with Ctrl is a whole pinch; notches with Shift turn by 5 degrees each.
+    sim->wheel(c, 0, 2, ModifierControl);
     sim->advance(0.5);
-    EXPECT_GT(v.scale(), 1.5);
-    EXPECT_NEAR(static_cast<MNTTextElementView&>(v).textClip()->scale(), v.scale(), 1e-9);
+    EXPECT_NEAR(v.scale(), std::exp(0.2), 1e-5);
+    EXPECT_EQ(static_cast<MNTTextElementView&>(v).textClip()->scale(), v.scale());
     for (int i = 0; i < 4; ++i)
         sim->wheel(c, 0, 1, ModifierShift);
     sim->advance(0.5);
     EXPECT_NEAR(v.rotationAngle(), 20, 1e-3);
+    sim->wheel(c, 0, -2, ModifierShift);
+    sim->advance(0.5);
+    EXPECT_NEAR(v.rotationAngle(), 10, 1e-3);
     EXPECT_EQ(overlay->gridView()->alpha(), 0);
 }
 
