@@ -228,8 +228,9 @@ TEST_F(AnalyticsTest, ShutdownStopsAStartWaitingOnASilentServer) {
     server.setDefaultReply({ 200, "{}", "application/json", {}, 60 });
     http->setTimeoutLimit(60);
     auto c = makeClient();
-    bool done = false;
-    c->startPassive([&] { done = true; });
+    // The completion may still arrive on the main queue after the test: it must own its flag.
+    auto done = std::make_shared<bool>(false);
+    c->startPassive([done] { *done = true; });
     ASSERT_TRUE(server.waitForRequests(1, 5));
     auto started = std::chrono::steady_clock::now();
     c->shutdown();
