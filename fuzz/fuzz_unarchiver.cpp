@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the keyed unarchiver. A class that reads every kind of key is
-// registered so that the inputs reach the typed decoders as well as the container checks.
+// Feeds arbitrary bytes to the keyed unarchiver with the model's own classes registered (the
+// project, its clips and catalogue items), so project files reach the model's decoders; a probe
+// class that reads every kind of key reaches the typed decoders as well. The corpus holds real
+// project files written by the model tests.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "foundation/KeyedArchive.hpp"
+#include "model/MNTVideoProject.hpp"
 
 using namespace foundation;
 
@@ -41,7 +44,7 @@ ArchivablePtr decodeProbe(KeyedUnarchiver& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (registerArchivableClass("FuzzProbe", decodeProbe), true);
+    static bool registered = (registerArchivableClass("FuzzProbe", decodeProbe), MNTVideoProject::registerArchivableClasses(), true);
     (void)registered;
     auto result = KeyedUnarchiver::unarchiveObject(std::string(reinterpret_cast<const char*>(data), size));
     if (result.ok() && result.value()) {
