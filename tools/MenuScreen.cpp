@@ -10,6 +10,7 @@
 #include "model/MNTTransition.hpp"
 #include "model/MNTTransitionClip.hpp"
 #include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoEffect.hpp"
 #include "model/MNTVideoEffectClip.hpp"
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVoiceClip.hpp"
@@ -92,7 +93,9 @@ std::shared_ptr<void> buildMenuScreen(View& root) {
     auto image = std::make_shared<MNTImageClip>();
     image->setDuration(sec(2));
     auto effect = std::make_shared<MNTVideoEffectClip>("", "render-menu");
-    effect->setName("Light Leaks Golden Hour");
+    auto leaks = std::make_shared<MNTVideoEffect>();
+    leaks->setName("Light Leaks Golden Hour");
+    effect->setVideoEffect(leaks);
     effect->setExposure(0.1);
     effect->setVolume(0.8);
     auto sound = std::make_shared<MNTSoundClip>("", "render-menu");

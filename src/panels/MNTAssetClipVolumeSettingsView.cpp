@@ -81,7 +81,7 @@ void MNTAssetClipVolumeSettingsView::setup() {
     m_closeButton = makeDoneButton(appColor(1), weakAction(this, &MNTAssetClipVolumeSettingsView::closeButtonTapped));
     m_closeButton->setTestId("sound.done");
     addSubview(m_closeButton);
-    m_volumeSlider = ui::View::make<MNTSlider>();
+    m_volumeSlider = ui::View::make<ui::Slider>();
     m_volumeSlider->setMinimumValue(0);
     m_volumeSlider->setMaximumValue(1);
     m_volumeSlider->setValue(1);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "av/AudioPlayer.hpp"
-#include "editor/MNTSlider.hpp"
+#include "ui/Control.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
 #include "panels/MNTPreviewAudioPlayer.hpp"
@@ -63,6 +63,6 @@ private:
     std::shared_ptr<MNTPreviewAudioPlayer> m_player;
     std::shared_ptr<MNTButton> m_playPauseButton, m_closeButton, m_removeButton;
     std::shared_ptr<ui::Label> m_titleLabel, m_valueLabel;
-    std::shared_ptr<MNTSlider> m_volumeSlider;
+    std::shared_ptr<ui::Slider> m_volumeSlider;
     std::shared_ptr<ui::View> m_toolsMenuView;
 };

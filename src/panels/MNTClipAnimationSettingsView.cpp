@@ -72,7 +72,7 @@ void MNTClipAnimationSettingsView::setup() {
     m_valueLabel->setAdjustsFontSizeToFitWidth(true);
     m_valueLabel->setTestId("animation.value");
     addSubview(m_valueLabel);
-    m_slider = ui::View::make<MNTSlider>();
+    m_slider = ui::View::make<ui::Slider>();
     m_slider->setTestId("animation.slider");
     m_slider->addTarget(ui::ControlEventValueChanged, [weak](ui::Control&) {
         if (auto s = std::static_pointer_cast<MNTClipAnimationSettingsView>(weak.lock()))

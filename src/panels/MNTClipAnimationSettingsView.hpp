@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/MNTMenuButton.hpp"
-#include "editor/MNTSlider.hpp"
+#include "ui/Control.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
 
@@ -64,5 +64,5 @@ private:
     std::vector<std::shared_ptr<MNTClipAnimationType>> m_types;
     std::vector<std::shared_ptr<MNTMenuButton>> m_typeButtons;
     std::shared_ptr<ui::Label> m_durationLabel, m_valueLabel;
-    std::shared_ptr<MNTSlider> m_slider;
+    std::shared_ptr<ui::Slider> m_slider;
 };

@@ -25,12 +25,13 @@ std::shared_ptr<MNTButton> makeRemoveButton(std::function<void()> action) {
         // A small icon, so that the title fits the 75 to 80 points the panels give the button.
         auto tinted = UIImageExtras::nrv_maskWithColor(*trash, red);
         const double scale = ui::Screen::main().scale;
-        auto small = tinted ? UIImageExtras::imageByScalingToSize(*tinted, { 16 * scale, 16 * scale }) : nullptr;
+        auto small = tinted ? UIImageExtras::imageByScalingToSize(*tinted, { 14 * scale, 14 * scale }) : nullptr;
         b->setImage(small ? small->withScale(scale, small->orientation()) : nullptr);
     }
     b->setImageEdgeInsets({ 0, 0, 0, 5 });
     b->setTitle(localized("REMOVE"));
     b->titleLabel()->setFont(appFont(14));
+    b->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     b->setTitleColor(red);
     b->setContentHorizontalAlignment(MNTButton::ContentAlignment::Right);
     b->setContentEdgeInsets({ 0, 0, 0, 10 });

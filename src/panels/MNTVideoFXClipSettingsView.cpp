@@ -23,8 +23,9 @@ void MNTVideoFXClipSettingsView::setup() {
     m_closeButton->setTestId("vfx.done");
     addSubview(m_closeButton);
     m_exposureLabel = label(localized("EXPOSURE"), 14, appColor(0), ui::TextAlignment::Left);
+    m_exposureLabel->setAdjustsFontSizeToFitWidth(true);
     addSubview(m_exposureLabel);
-    m_exposureSlider = ui::View::make<MNTSlider>();
+    m_exposureSlider = ui::View::make<ui::Slider>();
     m_exposureSlider->setMinimumValue(-0.5);
     m_exposureSlider->setMaximumValue(0.5);
     m_exposureSlider->setTestId("vfx.exposure");
@@ -120,7 +121,7 @@ void MNTSoundVolumeSettingsView::setup() {
     m_closeButton = makeDoneButton(ui::Color::white(), weakAction(this, &MNTSoundVolumeSettingsView::closeButtonTapped));
     m_closeButton->setTestId("fxVolume.done");
     addSubview(m_closeButton);
-    m_volumeSlider = ui::View::make<MNTSlider>();
+    m_volumeSlider = ui::View::make<ui::Slider>();
     m_volumeSlider->setMinimumValue(0);
     m_volumeSlider->setMaximumValue(1);
     m_volumeSlider->setValue(1);

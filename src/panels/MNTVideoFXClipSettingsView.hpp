@@ -3,7 +3,7 @@
 // VOLUME and REMOVE; and the effect volume panel ("FX VOLUME") that VOLUME opens.
 #include <memory>
 
-#include "editor/MNTSlider.hpp"
+#include "ui/Control.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
 
@@ -53,7 +53,7 @@ private:
     std::shared_ptr<MNTVideoEffectClip> m_clip;
     std::shared_ptr<ui::Label> m_titleLabel, m_exposureLabel, m_exposureValueLabel;
     std::shared_ptr<MNTButton> m_closeButton, m_propertiesToolButton, m_soundToolButton, m_removeButton;
-    std::shared_ptr<MNTSlider> m_exposureSlider;
+    std::shared_ptr<ui::Slider> m_exposureSlider;
     std::shared_ptr<ui::View> m_toolsMenuView;
 };
 
@@ -87,5 +87,5 @@ private:
     std::shared_ptr<MNTVideoEffectClip> m_clip;
     std::shared_ptr<ui::Label> m_titleLabel, m_valueLabel;
     std::shared_ptr<MNTButton> m_closeButton;
-    std::shared_ptr<MNTSlider> m_volumeSlider;
+    std::shared_ptr<ui::Slider> m_volumeSlider;
 };
