@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -360,29 +361,32 @@ TEST(Player, SoundFollowsGainAndMute) {
     Movie m(2, 30, true);
     Harness h(PlayerItem::make(URLAsset::make(m.path)));
     ASSERT_TRUE(h.ready());
-    auto rms = [&](int frames) {
-        std::vector<float> buf(size_t(frames) * 2);
-        double sum = 0;
-        int got = 0;
-        for (int tries = 0; tries < 200 && got < frames; ++tries) {
-            std::vector<float> chunk(1024 * 2);
-            h.output->pull(chunk.data(), 1024);
-            for (float v : chunk)
-                sum += double(v) * v;
-            got += 1024;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The loudest sample over a few pulls: the tone's peak times the gain, however much of each
+    // pull the feeding thread had ready.
+    auto peak = [&] {
+        float best = 0;
+        std::vector<float> chunk(1024 * 2);
+        for (int tries = 0; tries < 400 && best == 0; ++tries) {
+            for (int k = 0; k < 4; ++k) {
+                h.output->pull(chunk.data(), 1024);
+                for (float v : chunk)
+                    best = std::max(best, std::fabs(v));
+            }
+            if (best == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return std::sqrt(sum / (got * 2.0));
+        return double(best);
     };
     h.player->play();
     // Let the feeder fill, then measure at three gains.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double one = rms(4096);
+    double one = peak();
     h.player->setVolume(3);
-    double three = rms(4096);
+    double three = peak();
     h.player->setMuted(true);
-    double muted = rms(4096);
+    std::vector<float> silent(1024 * 2);
+    h.output->pull(silent.data(), 1024);
     ASSERT_GT(one, 0.01);
-    EXPECT_NEAR(three / one, 3.0, 0.3);
-    EXPECT_EQ(muted, 0.0);
+    EXPECT_NEAR(three / one, 3.0, 0.15);
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float v) { return v == 0; }));
 }
