@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "av/Asset.hpp"
+#include "av/AssetReader.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTAssetClip.hpp"
@@ -90,6 +91,15 @@ void MNTAssetClip::prepareAssetWithCompletionBlock(MNTPrepareCompletion completi
 
         auto videoClip = dynamic_cast<MNTVideoClip*>(this);
         bool mainTrack = videoClip && !dynamic_cast<MNTVideoEffectClip*>(this) && !dynamic_cast<MNTOverlayClip*>(this);
+        // A main-track clip shows pictures: a file with only sound, or whose frames do not
+        // decode, is refused here rather than failing (or exporting no picture) later. A file
+        // without any track is reported by the track check below.
+        if (mainTrack && !asset->tracks().empty()) {
+            if (auto decodes = av::checkFirstPictureDecodes(asset); !decodes) {
+                finishWithError(decodes.error(), completion);
+                return;
+            }
+        }
         if (!mainTrack || videoClip->isCreatedFromImage()
             || foundation::compare(asset->duration(), trimTimeRange().duration) == 0) {
             prepareAssetSubRoutineWithCompletionBlock(completion);

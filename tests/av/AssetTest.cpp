@@ -82,3 +82,25 @@ TEST(Asset, AsyncLoadReportsStatusAndError) {
         }
     }
 }
+
+TEST(Asset, TruncatedMovieLastsAsLongAsItsReadablePackets) {
+    // Header first (as phones write it), then cut to about half: the header still claims 4 s.
+    testsupport::TempDir dir;
+    std::string whole = dir.file("whole.mov"), cut = dir.file("cut.mov");
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc2=size=160x90:rate=30:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-g", "15",
+                                 "-movflags", "+faststart", whole }),
+              0);
+    auto bytes = foundation::files::readFile(whole);
+    ASSERT_TRUE(bytes.ok());
+    ASSERT_LT(bytes.value().find("moov"), bytes.value().find("mdat"));
+    ASSERT_TRUE(foundation::files::writeFileAtomically(cut, bytes.value().substr(0, bytes.value().size() / 2)).ok());
+
+    auto asset = URLAsset::make(cut, { true });
+    auto track = asset->firstTrackWithMediaType(MediaType::Video);
+    ASSERT_TRUE(track);
+    double seconds = track->timeRange().duration.seconds();
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_LT(asset->duration().seconds(), 3.0);
+}

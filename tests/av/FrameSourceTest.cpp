@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "MediaFixtures.hpp"
 #include "av/AssetReader.hpp"
 #include "av/AssetWriter.hpp"
@@ -267,4 +269,40 @@ TEST(DefaultCompositor, LayerTransformsAndOpacityRamps) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(got[k], c.rgb[k], 12) << c.t.description() << " x=" << c.x << " channel " << k;
     }
+}
+
+TEST(AssetReader, FoldsTheLowFrequencyChannelIntoStereoLikeTheCentre) {
+    // Two 5.1 files, each with one tone in one channel: the low-frequency channel reaches the
+    // stereo output at the centre channel's level (-3 dB), not dropped.
+    testsupport::TempDir dir;
+    auto stereoLevel = [&](const char* channel) {
+        std::string path = dir.file(std::string(channel) + ".wav");
+        std::string pan = std::string("pan=5.1|") + channel + "=c0";
+        EXPECT_EQ(testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=80:sample_rate=48000:duration=1", "-af", pan, "-c:a", "pcm_s16le", path }),
+                  0);
+        auto asset = URLAsset::make(path);
+        auto reader = AssetReader::make(asset);
+        EXPECT_TRUE(reader.ok());
+        if (!reader.ok())
+            return 0.0;
+        ReaderOutputSettings pcm;
+        pcm.channels = 2;
+        pcm.sampleFormat = SampleFormat::Float32;
+        auto audio = AssetReaderTrackOutput::make(asset->firstTrackWithMediaType(MediaType::Audio), pcm);
+        reader.value()->addOutput(audio);
+        EXPECT_TRUE(reader.value()->startReading());
+        double squares = 0;
+        int64_t count = 0;
+        while (auto sb = audio->copyNextSampleBuffer()) {
+            EXPECT_EQ(sb->audioFormat.channels, 2);
+            const float* samples = reinterpret_cast<const float*>(sb->audioData.data());
+            for (size_t i = 0; i < sb->audioData.size() / sizeof(float); ++i, ++count)
+                squares += double(samples[i]) * samples[i];
+        }
+        return count > 0 ? std::sqrt(squares / double(count)) : 0.0;
+    };
+    double centre = stereoLevel("FC"), lowFrequency = stereoLevel("LFE");
+    EXPECT_GT(centre, 0.05);
+    EXPECT_NEAR(lowFrequency, centre, centre * 0.1);
 }

@@ -1,6 +1,7 @@
 // Preparation of media clips on generated movies and on broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -407,4 +408,39 @@ TEST_F(ClipPreparation, EffectIsTrappedInsideTheClipItIsPlacedOver) {
     auto early = effect->getTimeRangeByTrappingInside(*mainClip, Time::make(1200, 600));
     EXPECT_EQ(early.duration, media);
     EXPECT_EQ(early.start, Time::zero());
+}
+
+TEST_F(ClipPreparation, MainTrackClipNeedsAPictureThatDecodes) {
+    testsupport::TempDir dir;
+    testsupport::MovieOptions movie;
+    movie.seconds = 1;
+    ASSERT_TRUE(testsupport::makeMovie(dir.file("good.mov"), movie));
+    auto good = files::readFile(dir.file("good.mov"));
+    ASSERT_TRUE(good.ok());
+    // The same movie with every byte of its media data after the header zeroed: the tracks are
+    // all there, but no frame decodes.
+    std::string undecodable = good.value();
+    size_t mdat = undecodable.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    size_t moov = undecodable.find("moov");
+    size_t end = moov != std::string::npos && moov > mdat ? moov - 4 : undecodable.size();
+    std::fill(undecodable.begin() + static_cast<std::ptrdiff_t>(mdat + 4), undecodable.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+    ASSERT_TRUE(testsupport::makeAudio(dir.file("sound.m4a"), 1));
+    auto sound = files::readFile(dir.file("sound.m4a"));
+    ASSERT_TRUE(sound.ok());
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = { { "sound only", sound.value() }, { "frames that do not decode", undecodable } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto clip = std::make_shared<MNTVideoClip>("/x.mov", "P1");
+        ASSERT_TRUE(placeBytes(*clip, row.bytes));
+        auto outcome = prepare(clip);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_FALSE(outcome.error->message.empty());
+        EXPECT_FALSE(clip->isAssetLoaded());
+        EXPECT_FALSE(clip->isAssetLoading());
+    }
 }

@@ -125,6 +125,7 @@ void URLAsset::probeOnce() {
             int64_t minPts { INT64_MAX };
             int64_t maxEnd { INT64_MIN };
             int64_t count { 0 };
+            bool anyDuration { false };
             std::vector<int64_t> pts;
         };
         std::map<int, Scan> scans;
@@ -147,6 +148,7 @@ void URLAsset::probeOnce() {
                     s.minPts = std::min(s.minPts, p);
                     s.maxEnd = std::max(s.maxEnd, p + std::max<int64_t>(pkt->duration, 0));
                     s.count++;
+                    s.anyDuration = s.anyDuration || pkt->duration > 0;
                     if (fmt->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
                         s.pts.push_back(p);
                 }
@@ -170,10 +172,13 @@ void URLAsset::probeOnce() {
             if (sit != scans.end() && sit->second.count > 0) {
                 start = std::max<int64_t>(sit->second.minPts, 0);
                 end = sit->second.maxEnd;
-                // Packets may come without durations: the stream's own length then gives the end.
-                if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+                // Packets may come without durations: the stream's own length then gives the end,
+                // but never more than one more packet past the last one read (a truncated file's
+                // header claims more than its packets hold).
+                if (!sit->second.anyDuration && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
                     int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-                    end = std::max(end, first + st->duration);
+                    int64_t step = sit->second.count > 1 ? (sit->second.maxEnd - start) / (sit->second.count - 1) : st->duration;
+                    end = std::max(end, std::min(first + st->duration, sit->second.maxEnd + step));
                 }
                 info.sampleCount = sit->second.count;
             } else {

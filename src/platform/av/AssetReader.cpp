@@ -181,4 +181,21 @@ void AssetReader::markOutputDone() {
         m_status = AssetReaderStatus::Completed;
 }
 
+foundation::Status checkFirstPictureDecodes(const AssetPtr& asset) {
+    auto track = asset ? asset->firstTrackWithMediaType(MediaType::Video) : nullptr;
+    if (!track)
+        return makeAVError(kAVErrorNoVideoTrack, "The movie has no picture");
+    auto reader = AssetReader::make(asset);
+    if (!reader)
+        return reader.error();
+    auto output = AssetReaderTrackOutput::make(track);
+    reader.value()->addOutput(output);
+    if (!reader.value()->startReading())
+        return reader.value()->error().value_or(makeAVError(kAVErrorDecodeFailed, "The movie cannot be read"));
+    if (!output->copyNextSampleBuffer())
+        return reader.value()->error().value_or(makeAVError(kAVErrorDecodeFailed, "The movie's pictures cannot be decoded"));
+    reader.value()->cancelReading();
+    return foundation::success();
+}
+
 }  // namespace av

@@ -76,4 +76,8 @@ private:
 
 using AssetReaderPtr = std::shared_ptr<AssetReader>;
 
+// Whether the asset is a movie with a picture: a video track whose first frame decodes. Success,
+// or the reason (no video track, or no frame could be decoded).
+foundation::Status checkFirstPictureDecodes(const AssetPtr& asset);
+
 }  // namespace av

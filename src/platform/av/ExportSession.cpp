@@ -92,7 +92,10 @@ int64_t ExportSession::estimatedOutputFileLength() {
     double seconds = std::max(0.0, r.duration.seconds());
     Size size = m_videoComposition ? m_videoComposition->renderSize() : videoTrackDimensions(*comp);
     double fps = m_videoComposition && m_videoComposition->frameDuration().isNumeric() ? 1.0 / m_videoComposition->frameDuration().seconds() : 30;
-    double videoBits = comp->firstTrackWithMediaType(MediaType::Video) ? size.width * size.height * fps * 0.1 : 0;
+    // H.264 at the preset's quality: about 0.3 bits a pixel on detailed HD pictures (the reference
+    // project's overlay and fractal), 0.16 on plain test patterns; 0.5 leaves a margin above both.
+    constexpr double kBitsPerPixel = 0.5;
+    double videoBits = comp->firstTrackWithMediaType(MediaType::Video) ? size.width * size.height * fps * kBitsPerPixel : 0;
     double audioBits = comp->firstTrackWithMediaType(MediaType::Audio) ? m_settings.audioBitRate : 0;
     return static_cast<int64_t>(seconds * (videoBits + audioBits) / 8.0) + 4096;
 }
@@ -194,6 +197,8 @@ std::optional<Error> ExportSession::Run::setUp() {
         return e;
     if (!frames && !mixer)
         return makeAVError(kAVErrorNoDataCaptured, "There is nothing to export");
+    if (!frames && session.m_videoComposition)
+        return makeAVError(kAVErrorNoVideoTrack, "The movie to export has no picture");
     return openWriter();
 }
 
@@ -372,6 +377,7 @@ void ExportSession::Run::writeVideo() {
     auto pipe = std::make_shared<FramePipeline>();
     std::thread producer(produceFrames, pipe, frames, range, frameDuration, frameCount, window, ahead, std::cref(session.m_cancel));
     PixelBufferPtr last;
+    int64_t composedFrames = 0;
     for (int64_t k = 0; k < frameCount; ++k) {
         FramePipeline::Result r;
         {
@@ -388,8 +394,10 @@ void ExportSession::Run::writeVideo() {
             failure = r.error.value_or(makeAVError(kAVErrorUnknown, "The compositor could not draw a frame"));
             break;
         }
-        if (r.outcome == RequestOutcome::Composed)
+        if (r.outcome == RequestOutcome::Composed) {
             last = r.frame;
+            ++composedFrames;
+        }
         if (!last) {
             // A cancelled first frame: black.
             last = PixelBuffer::create(PixelFormat::YUV420BiPlanarVideoRange, static_cast<int>(frames->renderSize().width),
@@ -416,6 +424,8 @@ void ExportSession::Run::writeVideo() {
         pipe->cv.notify_all();
     }
     producer.join();
+    if (!failure && !session.m_cancel && frameCount > 0 && composedFrames == 0)
+        failure = makeAVError(kAVErrorNoDataCaptured, "No picture could be made for the movie");
     if (failure || session.m_cancel)
         frames->cancelAll();
     // Wait for requests still with the compositor (they reference the frame source).

@@ -69,7 +69,8 @@ public:
     EncoderSettings encoderSettings() const { return m_settings; }
     void setEncoderSettings(const EncoderSettings& s) { m_settings = s; }
 
-    // A rough size in bytes of the output for the time range (for free-space checks).
+    // The output's size in bytes for the time range with a margin, from the pixel rate, the
+    // length and the audio bit rate (for free-space checks).
     int64_t estimatedOutputFileLength();
 
     // Starts the export on its own threads; the handler runs once, on a background thread, when

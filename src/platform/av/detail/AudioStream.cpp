@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace av::detail {
 
 using foundation::Result;
@@ -37,6 +41,11 @@ Result<std::unique_ptr<AudioStream>> AudioStream::open(const TrackSource& source
         av_channel_layout_default(&inLayout, codec->ch_layout.nb_channels);
     SwrContext* raw = nullptr;
     swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, a->m_swrOutRate, &inLayout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    // A low-frequency channel folded into outputs without one reaches them as the centre does
+    // (-3 dB in each of left and right) instead of being dropped: swresample splits it like the
+    // centre, so its own level is 1.
+    if (raw)
+        av_opt_set_double(raw, "lfe_mix_level", 1.0, 0);
     if (!raw || swr_init(raw) < 0) {
         swr_free(&raw);
         return makeAVError(kAVErrorDecodeFailed, "The audio could not be resampled");
