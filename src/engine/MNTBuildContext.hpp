@@ -31,6 +31,7 @@ struct MNTBuildContext {
     std::map<std::string, std::shared_ptr<MNTVideoClip>> byID;
     std::shared_ptr<av::AudioMix> audioMix;
     std::shared_ptr<av::VideoComposition> videoComposition;
+    std::shared_ptr<av::Asset> silentAsset;
 
     void onMain(std::function<void()> change) { m_changes.push_back(std::move(change)); }
     void applyMainThreadChanges() {

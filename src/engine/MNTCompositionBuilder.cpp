@@ -119,8 +119,10 @@ std::optional<Error> buildOnQueue(MNTBuildContext& ctx) {
     if (!writer)
         return MNTConstants::createErrorWithText(writer.error().message);
     ctx.table = writer.value().get();
+    // The project gets the composition only when it is complete, on the main thread: the preview
+    // never sees one half filled.
     ctx.composition = av::MutableComposition::make();
-    ctx.project->setComposition(ctx.composition);
+    ctx.onMain([project = ctx.project, composition = ctx.composition] { project->setComposition(composition); });
 
     placeMainTrack(ctx);
     placeSoundEffects(ctx);
@@ -138,8 +140,10 @@ std::optional<Error> buildOnQueue(MNTBuildContext& ctx) {
     overlayTrack->insertEmptyTimeRange(TimeRange::make(Time::zero(), duration));
     auto overlayLayer = av::VideoCompositionLayerInstruction::make(overlayID);
     overlayLayer->setTransform(foundation::AffineTransform::identity(), Time::zero());
-    ctx.project->setOverlayVideoCompositionTrack(overlayTrack);
-    ctx.project->setOverlayLayerInstruction(overlayLayer);
+    ctx.onMain([project = ctx.project, overlayTrack, overlayLayer] {
+        project->setOverlayVideoCompositionTrack(overlayTrack);
+        project->setOverlayLayerInstruction(overlayLayer);
+    });
 
     // Assembly.
     std::vector<av::LayerInstructionPtr> layers = ctx.mainLayers;
@@ -170,9 +174,12 @@ std::optional<Error> buildOnQueue(MNTBuildContext& ctx) {
     ctx.audioMix = mix;
     ctx.videoComposition = videoComposition;
 
+    // A table that could not be written fails the build: the compositor would read stale rows.
     auto committed = writer.value()->commit();
-    if (!committed)
+    if (!committed) {
         foundation::logFormat("Error - %s", committed.error().description().c_str());
+        return MNTConstants::createErrorWithText(committed.error().message);
+    }
     return std::nullopt;
 }
 

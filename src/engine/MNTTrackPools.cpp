@@ -19,12 +19,18 @@ void MNTBuildContext::check(const foundation::Status& status) {
 }
 
 av::AssetTrackPtr MNTBuildContext::silentTrack() {
-    auto silent = project->silentAudioAsset();
-    if (!silent) {
-        silent = MNTVideoProject::makeSilentAudioAsset();
-        project->setSilentAudioAsset(silent);
+    if (!silentAsset) {
+        silentAsset = project->silentAudioAsset();
+        if (!silentAsset) {
+            // Kept by the project once the build's results reach it.
+            silentAsset = MNTVideoProject::makeSilentAudioAsset();
+            onMain([project = project, silent = silentAsset] {
+                if (!project->silentAudioAsset())
+                    project->setSilentAudioAsset(silent);
+            });
+        }
     }
-    return silent->firstTrackWithMediaType(av::MediaType::Audio);
+    return silentAsset ? silentAsset->firstTrackWithMediaType(av::MediaType::Audio) : nullptr;
 }
 
 void MNTBuildContext::scaleBySpeed(av::CompositionTrack& track, const Time& start, const Time& length, double factor) {

@@ -10,6 +10,18 @@
 #include "foundation/Geometry.hpp"
 #include "model/MNTBaseObject.hpp"
 
+// The one instruction of the effect browser's preview composition; it carries nothing of its own
+// (its user sets the time range and the layer instructions).
+class MNTVideoEffectPreviewCompositionInstruction : public av::VideoCompositionInstruction {
+public:
+    static std::shared_ptr<MNTVideoEffectPreviewCompositionInstruction> make() {
+        return std::shared_ptr<MNTVideoEffectPreviewCompositionInstruction>(new MNTVideoEffectPreviewCompositionInstruction());
+    }
+
+private:
+    MNTVideoEffectPreviewCompositionInstruction() = default;
+};
+
 class MNTVideoEffectPreviewCustomCompositor : public MNTBaseObject, public av::CustomVideoCompositor {
 public:
     MNTVideoEffectPreviewCustomCompositor();

@@ -306,3 +306,42 @@ TEST(AssetReader, FoldsTheLowFrequencyChannelIntoStereoLikeTheCentre) {
     EXPECT_GT(centre, 0.05);
     EXPECT_NEAR(lowFrequency, centre, centre * 0.1);
 }
+
+TEST(ImageGenerator, GrabsKeepTheDisplayShapeAndFindAFirstFrameAfterZero) {
+    testsupport::TempDir dir;
+    // 480x360 stored with 4:3 pixels shows as 640x360; a white picture shows its shape.
+    std::string wide = dir.file("wide.mov");
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "color=c=white:size=480x360:rate=30:duration=1", "-vf", "setsar=4/3", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-pix_fmt", "yuv420p", wide }),
+              0);
+    // A movie whose first frame comes half a second in (an empty first edit).
+    std::string plain = dir.file("plain.mov"), late = dir.file("late.mov");
+    ASSERT_TRUE(testsupport::makeMovie(plain, { .width = 160, .height = 90, .seconds = 1, .audio = false, .color = "white" }));
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-itsoffset", "0.5", "-i", plain, "-c", "copy", late }), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int width, height;
+    };
+    const Case cases[] = { { "4:3 pixels", wide, 640, 360 }, { "empty first edit", late, 160, 90 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto generator = ImageGenerator::make(URLAsset::make(c.path));
+        generator->setAppliesPreferredTrackTransform(true);
+        Time actual;
+        auto image = generator->copyImage(Time::zero(), &actual);
+        ASSERT_TRUE(image.ok()) << image.error().description();
+        const auto& picture = *image.value();
+        EXPECT_EQ(picture.width(), c.width);
+        EXPECT_EQ(picture.height(), c.height);
+        // White to the last column and row: no squashed picture beside a black band.
+        for (int x : { 0, c.width / 2, c.width - 1 })
+            for (int y : { 0, c.height - 1 }) {
+                const uint8_t* p = picture.plane(0) + picture.stride(0) * y + 4 * x;
+                EXPECT_GT(p[0], 200) << x << "," << y;
+                EXPECT_GT(p[1], 200) << x << "," << y;
+            }
+    }
+}

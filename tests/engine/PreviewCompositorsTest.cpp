@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "CompositorFixtures.hpp"
 #include "engine/MNTVideoClipCustomCompositor.hpp"
 #include "engine/MNTVideoEffectPreviewCustomCompositor.hpp"
@@ -15,7 +17,12 @@ template <class C>
 std::unique_ptr<av::CompositionFrameSource> previewSource(ProjectBuilder& p) {
     auto vc = av::VideoComposition::make();
     vc->setRenderSize({ 160, 90 });
-    auto instruction = av::VideoCompositionInstruction::make();
+    // The effect preview's composition carries its own instruction class.
+    av::InstructionPtr instruction;
+    if constexpr (std::is_same_v<C, MNTVideoEffectPreviewCustomCompositor>)
+        instruction = MNTVideoEffectPreviewCompositionInstruction::make();
+    else
+        instruction = av::VideoCompositionInstruction::make();
     instruction->setTimeRange(TimeRange::make(Time::zero(), p.composition->duration()));
     instruction->setLayerInstructions({ av::VideoCompositionLayerInstruction::make(1) });
     vc->setInstructions({ instruction });

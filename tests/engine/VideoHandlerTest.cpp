@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include "av/AssetReader.hpp"
 #include "av/ImageGenerator.hpp"
@@ -110,6 +113,85 @@ struct HandBuiltComposition {
         videoComposition->setInstructions({ ins });
         audioMix->setInputParameters({ av::AudioMixInputParameters::make(3) });
     }
+};
+
+// The default compositor, which draws the first frames at once and keeps every later request
+// until released: an export using it cannot finish before the test lets it.
+class HeldCompositor : public av::CustomVideoCompositor {
+public:
+    struct Hold {
+        std::mutex mutex;
+        std::vector<av::CompositionRequestPtr> held;
+        int passed { 0 };
+        bool released { false };
+        av::CustomVideoCompositorPtr inner { av::makeDefaultVideoCompositor() };
+
+        void release() {
+            std::vector<av::CompositionRequestPtr> requests;
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+                requests.swap(held);
+            }
+            for (auto& r : requests)
+                inner->startVideoCompositionRequest(r);
+        }
+    };
+
+    HeldCompositor(std::shared_ptr<Hold> hold, int passing) : m_hold(std::move(hold)), m_passing(passing) {}
+    av::PixelBufferAttributes sourcePixelBufferAttributes() override { return m_hold->inner->sourcePixelBufferAttributes(); }
+    av::PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() override {
+        return m_hold->inner->requiredPixelBufferAttributesForRenderContext();
+    }
+    void renderContextChanged(const av::RenderContextPtr& c) override { m_hold->inner->renderContextChanged(c); }
+    void startVideoCompositionRequest(const av::CompositionRequestPtr& r) override {
+        {
+            std::lock_guard lock(m_hold->mutex);
+            if (!m_hold->released && m_hold->passed >= m_passing) {
+                m_hold->held.push_back(r);
+                return;
+            }
+            ++m_hold->passed;
+        }
+        m_hold->inner->startVideoCompositionRequest(r);
+    }
+
+private:
+    std::shared_ptr<Hold> m_hold;
+    int m_passing;
+};
+
+// Keeps every worker of the global pool busy until released, so work queued meanwhile (an
+// export's start) cannot run yet.
+class PoolHold {
+public:
+    PoolHold() {
+        const int workers = dispatch::workerCount();
+        for (int i = 0; i < workers; ++i)
+            dispatch::globalQueue(dispatch::Priority::High)->async([state = m_state] {
+                std::unique_lock lock(state->mutex);
+                ++state->running;
+                state->cv.notify_all();
+                state->cv.wait(lock, [&] { return state->released; });
+            });
+        std::unique_lock lock(m_state->mutex);
+        m_state->cv.wait(lock, [&] { return m_state->running == workers; });
+    }
+    ~PoolHold() { release(); }
+    void release() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = true;
+        m_state->cv.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int running { 0 };
+        bool released { false };
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 struct ExportResult {
@@ -307,6 +389,9 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
     o.seconds = 6;
     ASSERT_TRUE(testsupport::makeMovie(a, o));
     HandBuiltComposition project(a, a, { 1280, 720 });
+    // Ten frames are drawn, the rest wait: the cancel always comes while the export runs.
+    auto hold = std::make_shared<HeldCompositor::Hold>();
+    project.videoComposition->setCustomVideoCompositorFactory([hold] { return std::make_shared<HeldCompositor>(hold, 10); });
     testsupport::LogCapture log;
     bool completed = false;
     std::atomic<float> last { 0 };
@@ -315,6 +400,7 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
         [&](const std::optional<std::string>&, const std::optional<Error>&) { completed = true; });
     ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return last.load() > 0; }, 60));
     MNTVideoHandler::cancelWriteCompositionToPath();
+    hold->release();
     auto exporter = MNTVideoHandler::currentExporter();
     ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return log.has("Export canceled"); }, 60));
     EXPECT_EQ(exporter->status(), av::ExportStatus::Cancelled);
@@ -327,10 +413,15 @@ TEST_F(VideoHandler, CancelledExportReportsCancelledAndLeavesNothing) {
     std::string source = dir.file("s.mov");
     ASSERT_TRUE(fixtures::makeNumberedMovie(source, 30, 3, true));
     bool cutCompleted = false;
-    MNTVideoHandler::cutVideoClip(clipFor(source), TimeRange::make(sec(1), sec(1)), [&](auto, auto) { cutCompleted = true; });
+    auto clip = clipFor(source);
+    {
+        // The cut's export starts on the pool: held, it cannot finish before the cancel.
+        PoolHold poolHold;
+        MNTVideoHandler::cutVideoClip(clip, TimeRange::make(sec(1), sec(1)), [&](auto, auto) { cutCompleted = true; });
+        MNTVideoHandler::cancelWriteCompositionToPath();
+    }
     auto cutExporter = MNTVideoHandler::currentExporter();
     ASSERT_NE(cutExporter, exporter);
-    MNTVideoHandler::cancelWriteCompositionToPath();
     ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return cutExporter->status() == av::ExportStatus::Cancelled; }, 60));
     dispatch::runMainLoopUntil([] { return false; }, 0.3);
     EXPECT_FALSE(cutCompleted);

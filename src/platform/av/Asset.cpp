@@ -25,7 +25,7 @@ const char* mediaTypeName(MediaType type) {
 }
 
 AssetTrack::AssetTrack(const Info& i)
-    : m_trackID(i.trackID), m_mediaType(i.mediaType), m_timeRange(i.timeRange), m_naturalSize(i.naturalSize),
+    : m_trackID(i.trackID), m_mediaType(i.mediaType), m_timeRange(i.timeRange), m_naturalSize(i.naturalSize), m_pixelSize(i.pixelSize),
       m_nominalFrameRate(i.nominalFrameRate), m_minFrameDuration(i.minFrameDuration), m_preferredTransform(i.preferredTransform),
       m_naturalTimeScale(i.naturalTimeScale), m_sampleRate(i.sampleRate), m_channelCount(i.channelCount), m_codecName(i.codecName),
       m_source(i.source), m_sampleCount(i.sampleCount) {}
@@ -194,6 +194,7 @@ void URLAsset::probeOnce() {
             info.timeRange = TimeRange::make(timeFromPts(start, tb), timeFromPts(end - start, tb));
             if (info.mediaType == MediaType::Video) {
                 double w = st->codecpar->width, h = st->codecpar->height;
+                info.pixelSize = { w, h };
                 AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
                 if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
                     w = std::round(w * sar.num / sar.den);

@@ -63,6 +63,8 @@ public:
     virtual TimeRange timeRange() const { return m_timeRange; }
     // Stored (coded display) size, before the preferred transform.
     virtual Size naturalSize() const { return m_naturalSize; }
+    // Size of the decoded frames: the natural size unless the pixels are not square.
+    virtual Size pixelSize() const { return m_pixelSize.width > 0 && m_pixelSize.height > 0 ? m_pixelSize : m_naturalSize; }
     // Average frames per second (0 for audio or unknown).
     virtual float nominalFrameRate() const { return m_nominalFrameRate; }
     virtual Time minFrameDuration() const { return m_minFrameDuration; }
@@ -85,6 +87,7 @@ public:
         MediaType mediaType { MediaType::Other };
         TimeRange timeRange;
         Size naturalSize;
+        Size pixelSize;  // of the decoded frames; differs from naturalSize for non-square pixels
         float nominalFrameRate { 0 };
         Time minFrameDuration;
         AffineTransform preferredTransform;
@@ -103,6 +106,7 @@ protected:
     MediaType m_mediaType { MediaType::Other };
     TimeRange m_timeRange;
     Size m_naturalSize;
+    Size m_pixelSize;
     float m_nominalFrameRate { 0 };
     Time m_minFrameDuration;
     AffineTransform m_preferredTransform;

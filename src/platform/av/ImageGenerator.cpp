@@ -60,8 +60,14 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImageLocked(const Time& r
         foundation::Rect shown = foundation::applyTransform(foundation::Rect::make(0, 0, natural.width, natural.height), transform);
         Size display = { std::round(shown.width()), std::round(shown.height()) };
         Size out = fitInside(display, m_maximumSize);
+        // Non-square pixels: the decoded frame is first stretched to the natural (display) size.
+        auto sourceTrack = m_asset->firstTrackWithMediaType(MediaType::Video);
+        Size pixels = sourceTrack ? sourceTrack->pixelSize() : natural;
+        AffineTransform stretch = pixels.width > 0 && pixels.height > 0
+                                      ? AffineTransform::makeScale(natural.width / pixels.width, natural.height / pixels.height)
+                                      : AffineTransform::identity();
         // Put the turned picture at the origin, then scale it into the output.
-        AffineTransform place = transform.concat(AffineTransform::makeTranslation(-shown.minX(), -shown.minY()))
+        AffineTransform place = stretch.concat(transform).concat(AffineTransform::makeTranslation(-shown.minX(), -shown.minY()))
                                     .concat(AffineTransform::makeScale(out.width / display.width, out.height / display.height));
         vc = VideoComposition::make();
         vc->setRenderSize(out);
@@ -87,10 +93,33 @@ foundation::Result<PixelBufferPtr> ImageGenerator::copyImageLocked(const Time& r
     }
     auto& source = m_source;
     auto set = MNT_TRY(source->sourceFrames(t));
+    auto anyFrame = [](const auto& frames) {
+        for (auto& [id, f] : frames)
+            if (f)
+                return true;
+        return false;
+    };
+    bool any = anyFrame(set.frames);
+    // Before the first frame (a movie whose first edit is empty): the first frame, when the
+    // tolerance after the requested time reaches it.
+    if (!any) {
+        auto assetVideo = m_asset->firstTrackWithMediaType(MediaType::Video);
+        Time firstFrame = assetVideo ? assetVideo->timeRange().start : Time::zero();
+        if (auto track = std::dynamic_pointer_cast<CompositionTrack>(video)) {
+            for (auto& segment : track->segments()) {
+                if (!segment.empty) {
+                    firstFrame = foundation::maximum(firstFrame, segment.target.start);
+                    break;
+                }
+            }
+        }
+        if (compare(t, firstFrame) < 0 && compare(firstFrame - t, m_toleranceAfter) <= 0) {
+            t = firstFrame;
+            set = MNT_TRY(source->sourceFrames(t));
+            any = anyFrame(set.frames);
+        }
+    }
     Time frameTime = set.frameTimes.empty() ? Time::invalid() : set.frameTimes.front();
-    bool any = false;
-    for (auto& [id, f] : set.frames)
-        any = any || f;
     if (!any)
         return makeAVError(kAVErrorDecodeFailed, "There is no picture at this time");
     image = MNT_TRY(source->composeAndWait(std::move(set)));
