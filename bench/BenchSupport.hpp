@@ -142,6 +142,8 @@ inline std::shared_ptr<MNTVideoClip> preparedClip(const std::shared_ptr<MNTVideo
     clip->setCropPosition({ 0, 0 });
     clip->setCropSize({ 384, 216 });
     clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 0, 1 });
+    // The clips play at full volume, so an export mixes and encodes their sound.
+    clip->setVolume(1);
     return clip;
 }
 

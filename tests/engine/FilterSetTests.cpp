@@ -148,7 +148,14 @@ TEST(FilterSet, BackgroundEffectsProduceImagesOfTheirInputsSize) {
     auto image = pixels(16, 16, [](int i, int j) { return RGBA { i / 16.f, j / 16.f, 0.5f, 1 }; });
     expectExtent(handler().blurImage(image, 15), -15, -15, 46, 46);
     expectExtent(handler().pixellateImage(image, { 8, 8 }, 8), 0, 0, 16, 16);
-    EXPECT_FALSE(handler().bloomImage(image, 10, 1)->extent().isNull());
+    // Bloom screens a soft copy over the picture: no component darker, the whole brighter.
+    auto bloomed = handler().bloomImage(image, 10, 1);
+    for (int x : { 0, 8, 15 }) {
+        RGBA before = pixelAt(image, x, 8), after = pixelAt(bloomed, x, 8);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GE(after[c], before[c] - 1e-4f) << x << " component " << c;
+        EXPECT_GT(after[0] + after[1] + after[2], before[0] + before[1] + before[2] + 0.1f) << x;
+    }
     expectExtent(handler().applyVignetteToImage(image, 10, 1), 0, 0, 16, 16);
     auto displaced = handler().applyDisplacementDistortionToImage(image, solid(16, 16, { 0.5f, 0.5f, 0, 1 }), 1300);
     expectSameImage(displaced, image, 0, 0, 16, 16);

@@ -5,6 +5,8 @@
 
 #include "CompositorFixtures.hpp"
 #include "draw/Image.hpp"
+#include "engine/MNTCompositorRendering.hpp"
+#include "engine/MNTImageFiltersHandler.hpp"
 #include "model/MNTImageClip.hpp"
 #include "model/MNTTextClip.hpp"
 
@@ -55,7 +57,26 @@ TEST(ProjectCompositor, TransitionProgressRunsFromTheSecondClipsStart) {
 }
 
 TEST(ProjectCompositor, EveryTransitionNameDrawsBetweenSourceAndTarget) {
-    for (const char* name : { "Dissolve", "Swipe", "Bars", "Flash", "Ripple", "Pixellate", "Blur", "Zoom", "Fade" }) {
+    // The middle frame is the named transition of the two canvases at progress 0.5, worked out by
+    // the filter set on solid pictures of the render size.
+    auto& f = MNTImageFiltersHandler::sharedManager();
+    const foundation::Size R { 160, 90 };
+    const foundation::Point middleOfFrame { 80, 45 };
+    auto red = imaging::Image::withColor({ 1, 0, 0, 1 })->cropped(foundation::Rect::make(0, 0, 160, 90));
+    auto blue = imaging::Image::withColor({ 0, 0, 1, 1 })->cropped(foundation::Rect::make(0, 0, 160, 90));
+    const foundation::Color black { 0, 0, 0, 1 };
+    const std::pair<const char*, imaging::ImagePtr> cases[] = {
+        { "Dissolve", f.dissolveTransitionWithImage(red, blue, 0.5) },
+        { "Swipe", f.swipeTransitionWithImage(red, blue, 0, R, 0.5) },
+        { "Bars", f.barsSwipeTransitionWithImage(red, blue, 0, 0, 0, 0.5) },
+        { "Flash", f.flashTransitionWithImage(red, blue, middleOfFrame, foundation::Size {}, black, 0.5) },
+        { "Ripple", f.rippleTransitionWithImage(red, blue, middleOfFrame, 0.5) },
+        { "Pixellate", f.pixellateTransitionImage(red, blue, middleOfFrame, 0.5) },
+        { "Blur", f.blurTransitionImage(red, blue, 0.5) },
+        { "Zoom", f.zoomBlurTransitionWithImage(red, blue, middleOfFrame, 0.5) },
+        { "Fade", f.colorFadeTransitionWithImage(red, blue, black, 0.5) },
+    };
+    for (const auto& [name, formula] : cases) {
         SCOPED_TRACE(name);
         ProjectBuilder p;
         p.addMain("red", 0, 2, 1);
@@ -64,6 +85,11 @@ TEST(ProjectCompositor, EveryTransitionNameDrawsBetweenSourceAndTarget) {
         p.commit();
         auto middle = p.frameAt(1.75);
         ASSERT_TRUE(middle.ok());
+        auto expected = av::PixelBuffer::create(av::PixelFormat::RGBA32, 160, 90);
+        ASSERT_TRUE(mntcompositing::sharedRenderContext()->render(formula, *expected).ok());
+        for (int x : { 8, 40, 80, 120, 152 })
+            for (int y : { 8, 45, 82 })
+                EXPECT_TRUE(near(pixelAt(**middle, x, y), pixelAt(*expected, x, y), 16)) << x << "," << y;
         // Past the end of the transition only the target is left.
         expectFrames(p, { { 1.0, kRed }, { 2.0, kBlue } });
     }
@@ -176,6 +202,36 @@ TEST(ProjectCompositor, OverlayBlendsByItsCodeAndStrength) {
         p.setOverlay(c.overlay, c.code, c.strength);
         p.commit();
         expectFrames(p, { { 1.0, c.want } });
+    }
+}
+
+TEST(ProjectCompositor, BloomAndBlurOverlaysSpreadThePictureIntoTheCanvas) {
+    // A red picture in the top right quarter of a black canvas: just left of its edge the canvas
+    // stays black without an effect and turns reddish under a bloom or blur at full strength.
+    struct Case {
+        int32_t code;
+        bool spreads;
+    };
+    const Case cases[] = { { MNTOverlayBlendModeNone, false }, { MNTOverlayBlendModeBloom, true }, { MNTOverlayBlendModeBlur, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ProjectBuilder p;
+        auto clip = p.addMain("red", 0, 2, 1);
+        clip->setCropPosition({ 80, 0 });
+        clip->setCropSize({ 80, 45 });
+        p.setOverlay(kGreenHex, c.code, 1);
+        p.commit();
+        auto frame = p.frameAt(1.0);
+        ASSERT_TRUE(frame.ok());
+        RGB outside = pixelAt(**frame, 77, 22), inside = pixelAt(**frame, 120, 22);
+        EXPECT_GT(inside.r, 200);
+        if (c.spreads) {
+            EXPECT_GT(outside.r, 30);
+            EXPECT_LT(outside.r, inside.r);
+        } else {
+            EXPECT_LT(outside.r, 8);
+        }
+        EXPECT_LT(outside.g, 8);  // the overlay movie itself is not drawn
     }
 }
 

@@ -262,6 +262,9 @@ TEST_F(VideoHandler, ExportedCompositionHasTheProjectsDurationRateSizeAndSound) 
     project.composition->addMutableTrack(av::MediaType::Video, 9);
     ASSERT_TRUE(files::writeFileAtomically(out, std::string("old export")));
 
+    // The export waits after ten frames until a progress report has arrived.
+    auto hold = std::make_shared<HeldCompositor::Hold>();
+    project.videoComposition->setCustomVideoCompositorFactory([hold] { return std::make_shared<HeldCompositor>(hold, 10); });
     std::vector<float> progress;
     ExportResult result;
     MNTVideoHandler::writeCompositionToPath(
@@ -270,6 +273,8 @@ TEST_F(VideoHandler, ExportedCompositionHasTheProjectsDurationRateSizeAndSound) 
             EXPECT_TRUE(dispatch::isMainThread());
             result = { true, url, error };
         });
+    ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return !progress.empty(); }, 60)) << "no progress report";
+    hold->release();
     ASSERT_TRUE(testsupport::waitFor(result.completed, 60));
     ASSERT_TRUE(result.url) << (result.error ? result.error->description() : "");
     EXPECT_FALSE(result.error);

@@ -100,6 +100,137 @@ std::shared_ptr<URLAsset> URLAsset::make(const std::string& path, URLAssetOption
 
 URLAsset::URLAsset(std::string path, URLAssetOptions options) : m_path(std::move(path)), m_options(options) {}
 
+namespace {
+
+// What a scan of every packet found for one stream.
+struct PacketScan {
+    int64_t minPts { INT64_MAX };
+    int64_t maxEnd { INT64_MIN };
+    int64_t count { 0 };
+    bool anyDuration { false };
+    std::vector<int64_t> pts;  // video only
+};
+
+// The video streams (cover pictures left out) and audio streams; every other stream is discarded.
+std::vector<int> wantedStreams(AVFormatContext* fmt) {
+    std::vector<int> wanted;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        auto type = st->codecpar->codec_type;
+        if ((type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO)
+            wanted.push_back(static_cast<int>(i));
+        else
+            st->discard = AVDISCARD_ALL;
+    }
+    return wanted;
+}
+
+std::map<int, PacketScan> scanPackets(AVFormatContext* fmt) {
+    std::map<int, PacketScan> scans;
+    auto pkt = makePacket();
+    while (av_read_frame(fmt, pkt.get()) >= 0) {
+        PacketScan& s = scans[pkt->stream_index];
+        int64_t p = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (p != AV_NOPTS_VALUE) {
+            s.minPts = std::min(s.minPts, p);
+            s.maxEnd = std::max(s.maxEnd, p + std::max<int64_t>(pkt->duration, 0));
+            s.count++;
+            s.anyDuration = s.anyDuration || pkt->duration > 0;
+            if (fmt->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                s.pts.push_back(p);
+        }
+        av_packet_unref(pkt.get());
+    }
+    return scans;
+}
+
+// The stream's range in its time base: from the packets read when scanned, else from the header.
+void streamRange(AVFormatContext* fmt, AVStream* st, const PacketScan* scan, AssetTrack::Info& info) {
+    AVRational tb = st->time_base;
+    int64_t start = 0, end = 0;
+    if (scan && scan->count > 0) {
+        start = std::max<int64_t>(scan->minPts, 0);
+        end = scan->maxEnd;
+        // Packets may come without durations: the stream's own length then gives the end,
+        // but never more than one more packet past the last one read (a truncated file's
+        // header claims more than its packets hold).
+        if (!scan->anyDuration && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+            int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+            int64_t step = scan->count > 1 ? (scan->maxEnd - start) / (scan->count - 1) : st->duration;
+            end = std::max(end, std::min(first + st->duration, scan->maxEnd + step));
+        }
+        info.sampleCount = scan->count;
+    } else {
+        start = st->start_time != AV_NOPTS_VALUE ? std::max<int64_t>(st->start_time, 0) : 0;
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            end = start + st->duration;
+        else if (fmt->duration > 0)
+            end = av_rescale_q(fmt->duration, AV_TIME_BASE_Q, tb);
+        info.sampleCount = st->nb_frames;
+    }
+    if (end < start)
+        end = start;
+    info.timeRange = TimeRange::make(timeFromPts(start, tb), timeFromPts(end - start, tb));
+}
+
+// Display size (non-square pixels widen it), rotation, frame rate and shortest frame.
+void videoDetails(AVStream* st, const PacketScan* scan, AssetTrack::Info& info) {
+    double w = st->codecpar->width, h = st->codecpar->height;
+    info.pixelSize = { w, h };
+    AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        w = std::round(w * sar.num / sar.den);
+    info.naturalSize = { w, h };
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    int rotation = 0;
+    if (matrix) {
+        double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (!std::isnan(ccw))
+            rotation = static_cast<int>(std::lround(-ccw));
+        rotation = ((rotation % 360) + 360) % 360;
+        rotation = (rotation + 45) / 90 * 90 % 360;
+    }
+    info.preferredTransform = transformForRotation(rotation, info.naturalSize);
+    if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+        info.nominalFrameRate = static_cast<float>(av_q2d(st->avg_frame_rate));
+    else if (info.sampleCount > 0 && info.timeRange.duration.seconds() > 0)
+        info.nominalFrameRate = static_cast<float>(info.sampleCount / info.timeRange.duration.seconds());
+    if (scan && scan->pts.size() > 1) {
+        auto v = scan->pts;
+        std::sort(v.begin(), v.end());
+        int64_t minDelta = INT64_MAX;
+        for (size_t k = 1; k < v.size(); ++k)
+            if (v[k] > v[k - 1])
+                minDelta = std::min(minDelta, v[k] - v[k - 1]);
+        if (minDelta != INT64_MAX)
+            info.minFrameDuration = timeFromPts(minDelta, st->time_base);
+    }
+    if (!info.minFrameDuration.isValid() && info.nominalFrameRate > 0)
+        info.minFrameDuration = Time::makeWithSeconds(1.0 / info.nominalFrameRate, 600000);
+}
+
+AssetTrack::Info trackInfo(AVFormatContext* fmt, int idx, const std::string& path, const PacketScan* scan) {
+    AVStream* st = fmt->streams[idx];
+    AssetTrack::Info info;
+    info.trackID = st->id > 0 ? st->id : idx + 1;
+    info.mediaType = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? MediaType::Video : MediaType::Audio;
+    info.source = { path, idx };
+    AVRational tb = st->time_base;
+    info.naturalTimeScale = tb.num == 1 ? tb.den : static_cast<int32_t>(tb.den / std::max(tb.num, 1));
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
+    info.codecName = desc ? desc->name : "";
+    streamRange(fmt, st, scan, info);
+    if (info.mediaType == MediaType::Video) {
+        videoDetails(st, scan, info);
+    } else {
+        info.sampleRate = st->codecpar->sample_rate;
+        info.channelCount = st->codecpar->ch_layout.nb_channels;
+    }
+    return info;
+}
+
+}  // namespace
+
 void URLAsset::probeOnce() {
     {
         std::lock_guard lock(m_mutex);
@@ -121,117 +252,15 @@ void URLAsset::probeOnce() {
         error = opened.error();
     } else {
         AVFormatContext* fmt = opened.value().get();
-        struct Scan {
-            int64_t minPts { INT64_MAX };
-            int64_t maxEnd { INT64_MIN };
-            int64_t count { 0 };
-            bool anyDuration { false };
-            std::vector<int64_t> pts;
-        };
-        std::map<int, Scan> scans;
-        std::vector<int> wanted;
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            AVStream* st = fmt->streams[i];
-            auto type = st->codecpar->codec_type;
-            if ((type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || type == AVMEDIA_TYPE_AUDIO)
-                wanted.push_back(static_cast<int>(i));
-            else
-                st->discard = AVDISCARD_ALL;
-        }
-        if (m_options.preferPreciseDurationAndTiming) {
-            auto pkt = makePacket();
-            while (av_read_frame(fmt, pkt.get()) >= 0) {
-                auto it = scans.try_emplace(pkt->stream_index).first;
-                int64_t p = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-                if (p != AV_NOPTS_VALUE) {
-                    Scan& s = it->second;
-                    s.minPts = std::min(s.minPts, p);
-                    s.maxEnd = std::max(s.maxEnd, p + std::max<int64_t>(pkt->duration, 0));
-                    s.count++;
-                    s.anyDuration = s.anyDuration || pkt->duration > 0;
-                    if (fmt->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-                        s.pts.push_back(p);
-                }
-                av_packet_unref(pkt.get());
-            }
-        }
-        int32_t nextID = 1;
+        std::vector<int> wanted = wantedStreams(fmt);
+        std::map<int, PacketScan> scans;
+        if (m_options.preferPreciseDurationAndTiming)
+            scans = scanPackets(fmt);
         for (int idx : wanted) {
-            AVStream* st = fmt->streams[idx];
-            AssetTrack::Info info;
-            info.trackID = st->id > 0 ? st->id : idx + 1;
-            nextID = std::max(nextID, info.trackID + 1);
-            info.mediaType = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? MediaType::Video : MediaType::Audio;
-            info.source = { m_path, idx };
-            AVRational tb = st->time_base;
-            info.naturalTimeScale = tb.num == 1 ? tb.den : static_cast<int32_t>(tb.den / std::max(tb.num, 1));
-            const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
-            info.codecName = desc ? desc->name : "";
-            int64_t start = 0, end = 0;
-            auto sit = scans.find(idx);
-            if (sit != scans.end() && sit->second.count > 0) {
-                start = std::max<int64_t>(sit->second.minPts, 0);
-                end = sit->second.maxEnd;
-                // Packets may come without durations: the stream's own length then gives the end,
-                // but never more than one more packet past the last one read (a truncated file's
-                // header claims more than its packets hold).
-                if (!sit->second.anyDuration && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-                    int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-                    int64_t step = sit->second.count > 1 ? (sit->second.maxEnd - start) / (sit->second.count - 1) : st->duration;
-                    end = std::max(end, std::min(first + st->duration, sit->second.maxEnd + step));
-                }
-                info.sampleCount = sit->second.count;
-            } else {
-                start = st->start_time != AV_NOPTS_VALUE ? std::max<int64_t>(st->start_time, 0) : 0;
-                if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-                    end = start + st->duration;
-                else if (fmt->duration > 0)
-                    end = av_rescale_q(fmt->duration, AV_TIME_BASE_Q, tb);
-                info.sampleCount = st->nb_frames;
-            }
-            if (end < start)
-                end = start;
-            info.timeRange = TimeRange::make(timeFromPts(start, tb), timeFromPts(end - start, tb));
-            if (info.mediaType == MediaType::Video) {
-                double w = st->codecpar->width, h = st->codecpar->height;
-                info.pixelSize = { w, h };
-                AVRational sar = st->sample_aspect_ratio.num ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
-                if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
-                    w = std::round(w * sar.num / sar.den);
-                info.naturalSize = { w, h };
-                const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-                int rotation = 0;
-                if (matrix) {
-                    double ccw = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-                    if (!std::isnan(ccw))
-                        rotation = static_cast<int>(std::lround(-ccw));
-                    rotation = ((rotation % 360) + 360) % 360;
-                    rotation = (rotation + 45) / 90 * 90 % 360;
-                }
-                info.preferredTransform = transformForRotation(rotation, info.naturalSize);
-                if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
-                    info.nominalFrameRate = static_cast<float>(av_q2d(st->avg_frame_rate));
-                else if (info.sampleCount > 0 && info.timeRange.duration.seconds() > 0)
-                    info.nominalFrameRate = static_cast<float>(info.sampleCount / info.timeRange.duration.seconds());
-                if (sit != scans.end() && sit->second.pts.size() > 1) {
-                    auto& v = sit->second.pts;
-                    std::sort(v.begin(), v.end());
-                    int64_t minDelta = INT64_MAX;
-                    for (size_t k = 1; k < v.size(); ++k)
-                        if (v[k] > v[k - 1])
-                            minDelta = std::min(minDelta, v[k] - v[k - 1]);
-                    if (minDelta != INT64_MAX)
-                        info.minFrameDuration = timeFromPts(minDelta, tb);
-                }
-                if (!info.minFrameDuration.isValid() && info.nominalFrameRate > 0)
-                    info.minFrameDuration = Time::makeWithSeconds(1.0 / info.nominalFrameRate, 600000);
-            } else {
-                info.sampleRate = st->codecpar->sample_rate;
-                info.channelCount = st->codecpar->ch_layout.nb_channels;
-            }
+            auto it = scans.find(idx);
+            auto info = trackInfo(fmt, idx, m_path, it == scans.end() ? nullptr : &it->second);
             tracks.push_back(std::make_shared<AssetTrack>(info));
-            Time trackEnd = info.timeRange.end();
-            if (trackEnd > assetDuration)
+            if (Time trackEnd = info.timeRange.end(); trackEnd > assetDuration)
                 assetDuration = trackEnd;
         }
         if (tracks.empty() && fmt->duration > 0)

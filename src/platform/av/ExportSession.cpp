@@ -235,7 +235,9 @@ void ExportSession::Run::addVideoInput() {
     vs.crf = settings.crf;
     vs.x264Preset = settings.x264Preset;
     vs.frameRate = 1.0 / frameDuration.seconds();
-    vs.threads = settings.threads;
+    // One encoder thread a core: x264's own choice (one and a half a core) is no faster and holds
+    // more frames.
+    vs.threads = settings.threads > 0 ? settings.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     videoInput = AssetWriterInput::makeVideo(vs);
     if (!session.m_videoComposition)
         if (auto first = composition->firstTrackWithMediaType(MediaType::Video))

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/PixelLimits.hpp"
+
 namespace av {
 namespace {
 constexpr size_t kAlign = 64;
-constexpr int64_t kMaxPixels = int64_t(16384) * 16384;
 size_t alignUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 }  // namespace
 
@@ -51,9 +52,13 @@ YCbCrEncoder::YCbCrEncoder(const YCbCrEncoding& encoding) {
     crR = cr * (1.0f - f.kr), crG = -cr * f.kg, crB = -cr * f.kb;
 }
 
-std::shared_ptr<PixelBuffer> PixelBuffer::create(PixelFormat format, int width, int height) {
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels || format == PixelFormat::None)
+std::shared_ptr<PixelBuffer> PixelBuffer::create(PixelFormat format, int width, int height, foundation::Error* reason) {
+    auto size = foundation::checkPixelSize(width, height);
+    if (!size || format == PixelFormat::None) {
+        if (reason)
+            *reason = size ? foundation::Error("pixels", 3, "The pixel format is not set") : size.error();
         return nullptr;
+    }
     auto buffer = std::shared_ptr<PixelBuffer>(new PixelBuffer());
     buffer->m_format = format;
     buffer->m_width = width;

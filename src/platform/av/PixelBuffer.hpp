@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/Error.hpp"
+
 namespace av {
 
 enum class PixelFormat {
@@ -59,8 +61,9 @@ struct YCbCrEncoder {
 
 class PixelBuffer {
 public:
-    // nullptr when the size is not positive or the bytes would not fit (no unbounded allocation).
-    static std::shared_ptr<PixelBuffer> create(PixelFormat format, int width, int height);
+    // nullptr, with the reason when asked, when the format is not set or the size is not positive
+    // or beyond the pixel limit (foundation::checkPixelSize).
+    static std::shared_ptr<PixelBuffer> create(PixelFormat format, int width, int height, foundation::Error* reason = nullptr);
 
     PixelFormat format() const { return m_format; }
     int width() const { return m_width; }

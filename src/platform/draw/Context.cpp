@@ -120,8 +120,7 @@ void blurSurface(cairo_surface_t* surface, double radius) {
 }
 
 std::unique_ptr<BitmapContext> BitmapContext::create(int pw, int ph, Origin origin, double scale) {
-    if (pw <= 0 || ph <= 0 || pw > Image::kMaxSide || ph > Image::kMaxSide ||
-        int64_t(pw) * ph > Image::kMaxPixels || !(scale > 0) || !std::isfinite(scale))
+    if (!foundation::checkPixelSize(pw, ph) || !(scale > 0) || !std::isfinite(scale))
         return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

@@ -10,6 +10,7 @@
 
 #include "draw/Color.hpp"
 #include "foundation/Error.hpp"
+#include "foundation/PixelLimits.hpp"
 #include "foundation/Geometry.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -39,8 +40,8 @@ using ImagePtr = std::shared_ptr<const Image>;
 class Image {
 public:
     // Sizes above these limits are refused (no unbounded allocation).
-    static constexpr int kMaxSide = 32768;
-    static constexpr int64_t kMaxPixels = 100'000'000;
+    static constexpr int kMaxSide = foundation::kMaxPixelSide;
+    static constexpr int64_t kMaxPixels = foundation::kMaxPixelCount;
 
     // A copy of tightly or loosely packed premultiplied RGBA rows; nullptr on a bad size.
     static ImagePtr fromRGBA(int width, int height, const uint8_t* rgba, size_t stride, double scale = 1,

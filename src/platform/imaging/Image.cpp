@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/PixelLimits.hpp"
 #include "imaging/Filters.hpp"
 #include "imaging/detail/Kernels.hpp"
 #include "imaging/detail/Nodes.hpp"
@@ -18,7 +19,6 @@ using namespace detail;
 
 namespace {
 
-constexpr int64_t kMaxPixels = int64_t(16384) * 16384;
 
 class PixelBufferImage final : public Image {
 public:
@@ -260,7 +260,7 @@ const ImagePtr& Image::input(int) const {
 }
 
 std::shared_ptr<Bitmap> Bitmap::create(int width, int height) {
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
+    if (!foundation::checkPixelSize(width, height))
         return nullptr;
     auto b = std::make_shared<Bitmap>();
     b->width = width;
@@ -273,7 +273,7 @@ std::shared_ptr<Bitmap> Bitmap::create(int width, int height) {
 FloatPixels FloatPixels::make(int x, int y, int width, int height) {
     FloatPixels f;
     f.x = x, f.y = y;
-    if (width > 0 && height > 0 && int64_t(width) * height <= kMaxPixels) {
+    if (foundation::checkPixelSize(width, height)) {
         f.width = width, f.height = height;
         f.rgba.assign(4 * static_cast<size_t>(width) * height, 0.0f);
     }
