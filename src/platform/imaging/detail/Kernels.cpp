@@ -136,7 +136,7 @@ MNT_KERNEL void nv12Row(const NV12Row& row, int x0, int n, const float k[6], flo
                         float* __restrict b, float* __restrict a) {
     constexpr int kChunk = 256;
     float U[kChunk], V[kChunk];
-    float pairU[kChunk / 2 + 2], pairV[kChunk / 2 + 2];
+    float pairU[kChunk / 2 + 3], pairV[kChunk / 2 + 3];
     const float otherWeight = row.otherWeight, nearWeight = 1.0f - row.otherWeight;
     const float lumaOffset = k[0], lumaScale = k[1], crToR = k[2], cbToG = k[3], crToG = k[4], cbToB = k[5];
     for (int start = 0; start < n; start += kChunk) {
@@ -153,17 +153,21 @@ MNT_KERNEL void nv12Row(const NV12Row& row, int x0, int n, const float k[6], flo
             pairU[q] = nearWeight * float(cn[2 * q]) + otherWeight * float(co[2 * q]) - 128.0f;
             pairV[q] = nearWeight * float(cn[2 * q + 1]) + otherWeight * float(co[2 * q + 1]) - 128.0f;
         }
-        for (int i = 0; i < m; ++i) {
-            int x = first + i;
-            int q = (x >> 1) - p0;
-            if (x & 1) {
-                int q2 = std::min(q + 1, count - 1);
-                U[i] = 0.5f * (pairU[q] + pairU[q2]);
-                V[i] = 0.5f * (pairV[q] + pairV[q2]);
-            } else {
-                U[i] = pairU[q];
-                V[i] = pairV[q];
-            }
+        pairU[count] = pairU[count - 1];
+        pairV[count] = pairV[count - 1];
+        int col = 0, q = 0;
+        if (first & 1) {
+            U[0] = 0.5f * (pairU[0] + pairU[1]);
+            V[0] = 0.5f * (pairV[0] + pairV[1]);
+            col = 1, q = 1;
+        }
+        for (; col + 1 < m; col += 2, ++q) {
+            U[col] = pairU[q], U[col + 1] = 0.5f * (pairU[q] + pairU[q + 1]);
+            V[col] = pairV[q], V[col + 1] = 0.5f * (pairV[q] + pairV[q + 1]);
+        }
+        if (col < m) {
+            U[col] = pairU[q];
+            V[col] = pairV[q];
         }
         const uint8_t* y = row.luma + start;
         float* R = r + start;
