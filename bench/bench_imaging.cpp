@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
     std::printf("pipeline, %2d cores    : %8.1f fps\n", cores, all);
     std::printf("ffmpeg graph, 1 thread: %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffOne, ffOne > 0 ? one / ffOne : 0);
     std::printf("ffmpeg graph, default : %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffAll, ffAll > 0 ? all / ffAll : 0);
-    std::printf("memcpy of the frame   : %8.1f fps   (chain time / copy time: %.1fx)\n", copy, all > 0 ? copy / all : 0);
-    std::printf("pipeline pass-through : %8.1f fps   (one source in, converted out; chain time / this: %.1fx)\n", pass,
+    std::printf("memcpy of the frame   : %8.1f fps   (chain time / copy time: %.1fx, for continuity)\n", copy, all > 0 ? copy / all : 0);
+    // The chain reads three sources, so a copy of one frame is no fair floor: its own pass-through is.
+    std::printf("pipeline pass-through : %8.1f fps   (one source in, converted out; chain time / this: %.1fx, goal <= 4)\n", pass,
                 all > 0 ? pass / all : 0);
     return 0;
 }
