@@ -65,14 +65,17 @@ inline double secondsSince(std::chrono::steady_clock::time_point a) {
 }
 
 // One source movie as the reference names it; tone 0 means no sound. Kept when it exists.
-inline bool makeSource(const fs::path& path, const std::string& video, int tone, double length) {
+inline bool makeSource(const fs::path& path, const std::string& video, int tone, double length, const std::string& filter = {}) {
     if (fs::exists(path))
         return true;
     std::printf("generating %s\n", path.c_str());
     std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", video };
     if (tone > 0)
         args.insert(args.end(), { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:duration=10" });
-    args.insert(args.end(), { "-t", std::to_string(length), "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
+    args.insert(args.end(), { "-t", std::to_string(length) });
+    if (!filter.empty())
+        args.insert(args.end(), { "-vf", filter });
+    args.insert(args.end(), { "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p" });
     if (tone > 0)
         args.insert(args.end(), { "-c:a", "aac", "-b:a", "128k", "-ac", "2" });
     else
@@ -88,7 +91,9 @@ inline bool makeReferenceSources(const fs::path& data, bool withOverlay) {
         && makeSource(data / "b.mp4", "smptehdbars=size=1920x1080:rate=30:duration=10", 660, 10)
         && makeSource(data / "c.mp4", "mandelbrot=size=1920x1080:rate=30", 880, 10);
     if (ok && withOverlay)
-        ok = makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4);
+        // Mapped into video range: cellauto draws full-swing black and white, which read as video
+        // range would blend stronger than the overlay's strength.
+        ok = makeSource(data / "overlay.mp4", "cellauto=size=1920x1080:rate=30:rule=110", 0, 4, "format=yuv420p,lutyuv=y=16+val*219/255");
     if (!ok)
         std::fprintf(stderr, "could not generate the sources\n");
     return ok;

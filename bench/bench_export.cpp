@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         "[v0][v1]xfade=transition=fade:duration=1:offset=9[x1];[x1][v2]xfade=transition=fade:duration=1:offset=18,format=gbrp,split[m0][m1];"
         "[m1]colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131[sep];[m0][sep]blend=all_mode=normal:all_opacity=0.5[f];"
         "[3:v]format=gbrp,trim=duration=28,setpts=PTS-STARTPTS[ov];[f][ov]blend=all_mode=screen:all_opacity=0.5,"
-        "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.8,"
+        "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.2-th/2,"
         "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
     bench::Run graphRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
                                 "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]",
