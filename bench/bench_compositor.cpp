@@ -1,11 +1,13 @@
 // Compositing speed on the reference project (three 1080p clips with two dissolves, colour
 // adjustments on the first, a sepia project filter at half strength, a looping screen overlay
 // and one text element, export mode), every frame rendered without encoding, against ffmpeg's
-// filter graph of the same project decoding to the null muxer, in the same run. Sources are
-// generated into bench/data when missing.
+// filter graph of the same project decoding to the null muxer, the two in turn and repeated
+// (arguments: data folder, requests in flight, pairs; default 3 pairs). Sources are generated
+// into bench/data when missing.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -206,6 +208,7 @@ int main(int argc, char** argv) {
     foundation::dispatch::bindMainThread();
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
     int inFlight = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     fs::create_directories(data);
     if (!bench::makeReferenceSources(data, true))
         return 1;
@@ -216,12 +219,6 @@ int main(int argc, char** argv) {
     }
 
     Project project = referenceProject(data);
-    RunResult ours = renderAll(project, inFlight);
-    if (ours.failed > 0 || ours.frames == 0) {
-        std::fprintf(stderr, "%d frames failed\n", ours.failed);
-        return 1;
-    }
-
     auto path = [&](const char* name) { return (data / name).string(); };
     std::string graph =
         "[0:v]eq=brightness=0.05:contrast=1.1:saturation=1.2,setsar=1,settb=AVTB[v0];[1:v]setsar=1,settb=AVTB[v1];[2:v]setsar=1,settb=AVTB[v2];"
@@ -230,18 +227,32 @@ int main(int argc, char** argv) {
         "[3:v]format=gbrp,trim=duration=28,setpts=PTS-STARTPTS[ov];[f][ov]blend=all_mode=screen:all_opacity=0.5,"
         "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.2-th/2,"
         "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
-    auto t1 = std::chrono::steady_clock::now();
-    int rc = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
-                          "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", graph, "-map", "[vout]", "-map", "[aout]", "-f",
-                          "null", "-" }).status;
-    double ffmpegSeconds = bench::secondsSince(t1);
-    if (rc != 0) {
-        std::fprintf(stderr, "the ffmpeg graph failed\n");
-        return 1;
+    // The two sides in turn, repeated: the figure is the median of the pairwise ratios, so one
+    // load spike on a shared machine cannot swing it.
+    std::vector<double> ratios;
+    for (int pair = 0; pair < repeats; ++pair) {
+        RunResult ours = renderAll(project, inFlight);
+        if (ours.failed > 0 || ours.frames == 0) {
+            std::fprintf(stderr, "%d frames failed\n", ours.failed);
+            return 1;
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        int rc = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i",
+                                     path("c.mp4"), "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", graph, "-map", "[vout]",
+                                     "-map", "[aout]", "-f", "null", "-" })
+                     .status;
+        double ffmpegSeconds = bench::secondsSince(t1);
+        if (rc != 0) {
+            std::fprintf(stderr, "the ffmpeg graph failed\n");
+            return 1;
+        }
+        double oursFps = ours.frames / ours.seconds, ffmpegFps = 840 / ffmpegSeconds;
+        std::printf("pair %d: compositor %d frames in %.2f s, %.1f fps (%d in flight, decoding included); ffmpeg graph (-f null) %.2f s, %.1f fps\n",
+                    pair + 1, ours.frames, ours.seconds, oursFps, inFlight, ffmpegSeconds, ffmpegFps);
+        ratios.push_back(oursFps / ffmpegFps);
     }
-    double oursFps = ours.frames / ours.seconds, ffmpegFps = 840 / ffmpegSeconds;
-    std::printf("compositor: %d frames in %.2f s, %.1f fps (%d in flight, decoding included)\n", ours.frames, ours.seconds, oursFps, inFlight);
-    std::printf("ffmpeg graph (-f null): %.2f s, %.1f fps\n", ffmpegSeconds, ffmpegFps);
-    std::printf("ratio compositor / ffmpeg frame rate: %.2f (goal >= 1.5)\n", oursFps / ffmpegFps);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio compositor / ffmpeg frame rate: median %.2f, range %.2f to %.2f over %d pairs (goal >= 1.5)\n", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back(), repeats);
     return 0;
 }
