@@ -464,3 +464,23 @@ TEST(AssetWriter, PullModelAndAsynchronousFinish) {
     ASSERT_EQ(frames.size(), 30u);
     EXPECT_EQ(frames[12].second, 12);
 }
+
+TEST(Export, EstimatedLengthCoversWhatTheExportWrites) {
+    // Detailed pictures with sound: the estimate is at least the movie written, and not wildly more.
+    testsupport::TempDir dir;
+    std::string source = dir.file("source.mov"), out = dir.file("out.mov");
+    testsupport::MovieOptions o;
+    o.width = 640;
+    o.height = 360;
+    o.seconds = 3;
+    ASSERT_TRUE(testsupport::makeMovie(source, o));
+    auto session = ExportSession::make(URLAsset::make(source), kExportPresetHighestQuality);
+    ASSERT_TRUE(session);
+    session->setOutputPath(out);
+    int64_t estimated = session->estimatedOutputFileLength();
+    ASSERT_EQ(runExport(session), ExportStatus::Completed);
+    auto written = files::fileSize(out);
+    ASSERT_TRUE(written.ok());
+    EXPECT_GE(estimated, static_cast<int64_t>(written.value()));
+    EXPECT_LE(estimated, 8 * static_cast<int64_t>(written.value()));
+}
