@@ -484,3 +484,36 @@ TEST(Export, EstimatedLengthCoversWhatTheExportWrites) {
     EXPECT_GE(estimated, static_cast<int64_t>(written.value()));
     EXPECT_LE(estimated, 8 * static_cast<int64_t>(written.value()));
 }
+
+TEST(Export, AskedForPicturesItFailsWithoutThem) {
+    // A composition with only sound, exported with a video composition (as a project is): a
+    // failure with its reason, and no file; the same sound alone is a good export.
+    testsupport::TempDir dir;
+    std::string sound = dir.file("sound.m4a"), out = dir.file("out.mov");
+    ASSERT_TRUE(testsupport::makeAudio(sound, 1));
+    auto asset = URLAsset::make(sound);
+    auto comp = MutableComposition::make();
+    auto track = comp->addMutableTrack(MediaType::Audio, 1);
+    ASSERT_TRUE(track->insertTimeRange(TimeRange::make(Time::zero(), asset->duration()), asset->firstTrackWithMediaType(MediaType::Audio), Time::zero()).ok());
+    for (bool withPictures : { true, false }) {
+        SCOPED_TRACE(withPictures);
+        auto session = ExportSession::make(comp, kExportPresetHighestQuality);
+        ASSERT_TRUE(session);
+        session->setOutputPath(out);
+        if (withPictures) {
+            auto vc = VideoComposition::make();
+            vc->setRenderSize({ 160, 90 });
+            vc->setFrameDuration(Time::make(1, 30));
+            session->setVideoComposition(vc);
+        }
+        auto status = runExport(session);
+        if (withPictures) {
+            EXPECT_EQ(status, ExportStatus::Failed);
+            ASSERT_TRUE(session->error());
+            EXPECT_EQ(session->error()->code, kAVErrorNoVideoTrack);
+            EXPECT_FALSE(files::exists(out));
+        } else {
+            EXPECT_EQ(status, ExportStatus::Completed);
+        }
+    }
+}
