@@ -103,7 +103,13 @@ int main(int argc, char** argv) {
     bench::Run graphRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
                                 "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]",
                                 "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() });
-    if (floorRun.status != 0 || graphRun.status != 0) {
+    // x264 alone on our output pictures with the same settings: decoding and encoding our movie
+    // less decoding it alone (both from the page cache, no sound).
+    bench::Run encodeRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", ours.string(), "-an", "-c:v", "libx264",
+                                               "-preset", "veryfast", "-crf", "18", "-f", "null", "-" });
+    bench::Run decodeRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", ours.string(), "-an", "-f", "null", "-" });
+    double x264Seconds = encodeRun.seconds - decodeRun.seconds;
+    if (floorRun.status != 0 || graphRun.status != 0 || encodeRun.status != 0 || decodeRun.status != 0) {
         std::fprintf(stderr, "an ffmpeg command failed\n");
         return 1;
     }
@@ -111,7 +117,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(stats.framesWritten), stats.framesWritten / exportSeconds);
     std::printf("floor (ffmpeg):     %6.2f s  peak %.2f GiB\n", floorRun.seconds, gib(floorRun.peakKiB));
     std::printf("ffmpeg graph:       %6.2f s  peak %.2f GiB\n", graphRun.seconds, gib(graphRun.peakKiB));
-    std::printf("ratio export / floor: %.2f (goal <= 1.15)\n", exportSeconds / floorRun.seconds);
+    std::printf("x264 alone (same pictures and settings): %6.2f s\n", x264Seconds);
+    std::printf("ratio export / x264 alone: %.2f (goal <= 1.2)\n", x264Seconds > 0 ? exportSeconds / x264Seconds : 0);
+    std::printf("ratio export / floor: %.2f (for continuity; the floor leaves out the overlay)\n", exportSeconds / floorRun.seconds);
     std::printf("ratio export / graph: %.2f\n", exportSeconds / graphRun.seconds);
     std::printf("peak memory export / graph: %.2f (goal <= 1.00)\n", static_cast<double>(self.ru_maxrss) / static_cast<double>(graphRun.peakKiB));
     std::error_code ec;
