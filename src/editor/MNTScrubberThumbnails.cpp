@@ -68,6 +68,8 @@ void MNTScrubberThumbnails::reset() {
         g->cancelAllImageGeneration();
     m_generators.clear();
     m_blocks.clear();
+    m_sorted = true;
+    m_nearLo = m_nearHi = 0;
     ++m_generation;
 }
 
@@ -91,53 +93,74 @@ void MNTScrubberThumbnails::addBlock(const std::shared_ptr<MNTClipBlockView>& bl
         place.key = id + "@" + foundation::format("%lld/%d", static_cast<long long>(t.value), t.timescale);
         b.places.push_back(std::move(place));
     }
+    if (!m_blocks.empty() && (b.contentX < m_blocks.back().contentX || b.contentX + b.width < m_blocks.back().contentX + m_blocks.back().width))
+        m_sorted = false;
     m_blocks.push_back(std::move(b));
+    // The next look covers every block, so that the far ones get hidden.
+    m_nearLo = 0;
+    m_nearHi = m_blocks.size();
 }
 
 void MNTScrubberThumbnails::showRange(double minX, double maxX, double margin) {
     m_minX = minX;
     m_maxX = maxX;
     m_margin = margin;
-    const double wantLo = minX - margin, wantHi = maxX + margin;
     // Pictures are let go only well outside the wanted range, so small scrolls keep them.
     const double keepLo = minX - 2 * margin, keepHi = maxX + 2 * margin;
-    for (auto& block : m_blocks) {
-        auto view = block.view.lock();
-        if (!view)
-            continue;
-        bool near = block.contentX < keepHi && block.contentX + block.width > keepLo;
-        view->setHidden(!near);
-        std::vector<std::string> keys;
-        std::vector<Time> times;
-        for (auto& place : block.places) {
-            double lo = block.contentX + place.place.x, hi = lo + kThumbnailWidth;
-            bool wanted = lo < wantHi && hi > wantLo && place.place.x < block.width;
-            bool kept = lo < keepHi && hi > keepLo;
-            auto shown = place.view.lock();
-            if (!kept) {
-                if (shown)
-                    shown->removeFromSuperview();
-                place.view.reset();
-                place.requested = false;
-                continue;
-            }
-            if (!wanted || shown)
-                continue;
-            if (auto image = cached(place.key)) {
-                put(block, place, image);
-                continue;
-            }
-            if (place.requested)
-                continue;
-            place.requested = true;
-            if (std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
-                keys.push_back(place.key);
-                times.push_back(place.place.sourceTime);
-            }
-        }
-        if (!keys.empty())
-            request(block, keys, times);
+    size_t lo = 0, hi = m_blocks.size();
+    if (m_sorted) {
+        // Main-track blocks stand in order: only those near the range, and those that were near
+        // last time, need a look.
+        auto first = std::partition_point(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.contentX + b.width <= keepLo; });
+        auto last = std::partition_point(first, m_blocks.end(), [&](const Block& b) { return b.contentX < keepHi; });
+        lo = static_cast<size_t>(first - m_blocks.begin());
+        hi = static_cast<size_t>(last - m_blocks.begin());
     }
+    size_t from = std::min(lo, m_nearLo), to = std::max(hi, m_nearHi);
+    for (size_t i = from; i < to && i < m_blocks.size(); ++i)
+        updateBlock(m_blocks[i]);
+    m_nearLo = lo;
+    m_nearHi = hi;
+}
+
+void MNTScrubberThumbnails::updateBlock(Block& block) {
+    const double wantLo = m_minX - m_margin, wantHi = m_maxX + m_margin;
+    const double keepLo = m_minX - 2 * m_margin, keepHi = m_maxX + 2 * m_margin;
+    auto view = block.view.lock();
+    if (!view)
+        return;
+    bool near = block.contentX < keepHi && block.contentX + block.width > keepLo;
+    view->setHidden(!near);
+    std::vector<std::string> keys;
+    std::vector<Time> times;
+    for (auto& place : block.places) {
+        double lo = block.contentX + place.place.x, hi = lo + kThumbnailWidth;
+        bool wanted = lo < wantHi && hi > wantLo && place.place.x < block.width;
+        bool kept = lo < keepHi && hi > keepLo;
+        auto shown = place.view.lock();
+        if (!kept) {
+            if (shown)
+                shown->removeFromSuperview();
+            place.view.reset();
+            place.requested = false;
+            continue;
+        }
+        if (!wanted || shown)
+            continue;
+        if (auto image = cached(place.key)) {
+            put(block, place, image);
+            continue;
+        }
+        if (place.requested)
+            continue;
+        place.requested = true;
+        if (std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
+            keys.push_back(place.key);
+            times.push_back(place.place.sourceTime);
+        }
+    }
+    if (!keys.empty())
+        request(block, keys, times);
 }
 
 void MNTScrubberThumbnails::request(Block& block, const std::vector<std::string>& keys, const std::vector<Time>& times) {

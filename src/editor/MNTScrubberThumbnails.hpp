@@ -70,6 +70,7 @@ private:
         double width { 0 };
         std::vector<Place> places;
     };
+    void updateBlock(Block& block);
     void request(Block& block, const std::vector<std::string>& keys, const std::vector<foundation::Time>& times);
     void answered(uint64_t generation, const void* generator, const std::string& key, ui::Image image, bool last);
     void put(Block& block, Place& place, const ui::Image& image);
@@ -82,6 +83,10 @@ private:
     std::vector<std::shared_ptr<av::ImageGenerator>> m_generators;
     std::vector<std::weak_ptr<av::ImageGenerator>> m_started;
     double m_minX { 0 }, m_maxX { 0 }, m_margin { 0 };
+    // Blocks in content order allow a search for the near ones; [m_nearLo, m_nearHi) were near
+    // at the last look.
+    bool m_sorted { true };
+    size_t m_nearLo { 0 }, m_nearHi { 0 };
     // Least recently used first.
     std::list<std::pair<std::string, ui::Image>> m_lru;
     std::unordered_map<std::string, std::list<std::pair<std::string, ui::Image>>::iterator> m_cache;
