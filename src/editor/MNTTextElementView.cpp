@@ -63,6 +63,7 @@ void MNTTextLabel::draw(ui::Canvas& canvas, const Rect& rect) {
         m_shadowedFrom = picture;
         m_shadowedRadius = m_shadowRadius;
         m_shadowMargin = margin;
+        m_shadowRenderCount++;
     }
     // The shadow's strength follows the opacity; the letters themselves stay opaque.
     const double m = m_shadowMargin;

@@ -17,8 +17,9 @@ public:
     // Renders the clip at multiplier 1 without its own glow and shows the picture at its size in
     // points; the clip's cached rendering is dropped before and after.
     void setTextClip(const std::shared_ptr<MNTTextClip>& clip);
-    // How often a text was rendered for this label.
+    // How often a text was rendered for this label, and how often its shadow was blurred.
     int renderCount() const { return m_renderCount; }
+    int shadowRenderCount() const { return m_shadowRenderCount; }
 
     // The label's shadow: black, no offset.
     double textShadowOpacity() const { return m_shadowOpacity; }
@@ -31,6 +32,7 @@ public:
 private:
     std::shared_ptr<MNTTextClip> m_textClip;
     int m_renderCount { 0 };
+    int m_shadowRenderCount { 0 };
     double m_shadowOpacity { 0 };
     double m_shadowRadius { 1 };
     ui::Image m_shadowed;  // picture with its shadow, or none until drawn

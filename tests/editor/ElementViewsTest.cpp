@@ -13,6 +13,7 @@
 #include "model/MNTTextClip.hpp"
 #include "model/MNTVideoEffectClip.hpp"
 #include "model/MNTVideoProject.hpp"
+#include "ui/Render.hpp"
 #include "ui/UiFixture.hpp"
 
 using namespace ui;
@@ -607,4 +608,33 @@ TEST_F(ElementsTest, EffectBoxesFollowTheirContentMode) {
     EXPECT_GT(fit.instructionLabel()->presentationAlpha(), 0.99);
     sim->advance(0.4);
     EXPECT_EQ(fit.instructionLabel()->presentationAlpha(), 0);
+}
+
+TEST_F(ElementsTest, TheTextShadowIsBlurredOncePerPicture) {
+    auto clip = makeText("text");
+    clip->setHasShadow(true);
+    overlayWith({ clip });
+    auto& v = static_cast<MNTTextElementView&>(element("text"));
+    auto* label = v.textLabel();
+    EXPECT_EQ(label->textShadowOpacity(), 1);
+    EXPECT_EQ(label->textShadowRadius(), v.scale());
+    // Covered pixels of the label alone: the glow adds dark ones around the letters.
+    auto covered = [&](double shadow) {
+        label->setTextShadowOpacity(shadow);
+        auto picture = snapshotView(*label, 2);
+        int n = 0;
+        for (int y = 0; y < picture->pixelHeight(); ++y)
+            for (int x = 0; x < picture->pixelWidth(); ++x)
+                n += picture->pixelAt(x, y)->a > 0.05;
+        return n;
+    };
+    const int plain = covered(0);
+    EXPECT_GT(covered(1), plain);
+    EXPECT_EQ(label->shadowRenderCount(), 1);
+    sim->render();
+    sim->render();
+    EXPECT_EQ(label->shadowRenderCount(), 1);
+    v.toggleShadow(false);
+    sim->render();
+    EXPECT_EQ(label->shadowRenderCount(), 1);
 }
