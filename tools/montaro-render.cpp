@@ -9,7 +9,7 @@
 //
 // The "player" screen builds a small project with ffmpeg's generated sources and shows it paused
 // in the preview player (MONTARO_RENDER_PLAY=1 starts it, so a script's waits play it; a window
-// run always plays).
+// run always plays, with sound).
 //
 // A script has one command a line ('#' starts a comment):
 //   screen NAME            show a named screen (starts the session)
@@ -357,6 +357,7 @@ struct PlayerScreen : MNTVideoPlayerViewDelegate {
     std::shared_ptr<MNTVideoPlayerView> player;
     std::shared_ptr<MNTVideoPlayerControlsView> controls;
     std::shared_ptr<MNTVideoProject> project;
+    std::shared_ptr<foundation::dispatch::Timer> starter;
     void videoPlayerChangedStatusPlaying(bool playing) override { controls->videoPlayButton()->setSelected(playing); }
     void videoPlayerPlayingAtTime(MNTVideoPlayerView&, const foundation::Time& t) override {
         int sec = int(t.seconds());
@@ -397,14 +398,35 @@ void showPlayer(Session& s) {
     foundation::dispatch::runMainLoopUntil([&] { return done; }, 30);
     s.sim->advance(0.05);
     if (g_windowRun) {
-        // Started once the window runs, on its clock.
-        std::weak_ptr<MNTVideoPlayerView> weak = screen->player;
-        s.keepTimer = foundation::dispatch::Timer::scheduled(0.02, true, [weak](foundation::dispatch::Timer& t) {
-            if (Application::shared().isHeadless())
+        // Once the window runs, a player on its clock and the sound device takes over (the first
+        // one was made headless), and plays on from the same time.
+        std::weak_ptr<PlayerScreen> weak = screen;
+        std::weak_ptr<ViewController> weakRoot = root;
+        s.keepTimer = foundation::dispatch::Timer::scheduled(0.02, true, [weak, weakRoot](foundation::dispatch::Timer& t) {
+            auto screen = weak.lock();
+            auto root = weakRoot.lock();
+            if (!screen || !root || Application::shared().isHeadless())
                 return;
-            if (auto p = weak.lock())
-                p->play();
             t.invalidate();
+            auto& p = *screen->project;
+            auto live = MNTVideoPlayerView::initWithAsset(p.composition(), p.videoComposition(), p.audioMix(), p.duration());
+            live->setFrame(screen->player->frame());
+            live->setDelegate(screen);
+            root->view()->addSubview(live);
+            screen->player->invalidate();
+            screen->player->removeFromSuperview();
+            screen->player = live;
+            std::weak_ptr<MNTVideoPlayerView> weakLive = live;
+            screen->starter = foundation::dispatch::Timer::scheduled(0.02, true, [weakLive](foundation::dispatch::Timer& ready) {
+                auto view = weakLive.lock();
+                if (!view || !view->hasTimeObserver())
+                    return;
+                ready.invalidate();
+                view->setCurrentTime(foundation::Time::makeWithSeconds(3.5, 600), [weakLive](bool) {
+                    if (auto v = weakLive.lock())
+                        v->play();
+                });
+            });
         });
     } else if (std::getenv("MONTARO_RENDER_PLAY")) {
         screen->player->play();
