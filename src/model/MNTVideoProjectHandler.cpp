@@ -193,7 +193,7 @@ void MNTVideoProjectHandler::saveVideoProject(const std::shared_ptr<MNTVideoProj
             std::string path = projectFilePath(projectID);
             auto bytes = foundation::KeyedArchiver::archivedData(*project);
             if (!bytes) {
-                std::fprintf(stderr, "Cannot archive the project: %s\n", bytes.error().description().c_str());
+                foundation::logFormat("Cannot archive the project: %s", bytes.error().description().c_str());
                 deliver(false);
                 return;
             }
@@ -210,7 +210,7 @@ void MNTVideoProjectHandler::saveVideoProject(const std::shared_ptr<MNTVideoProj
             (void)files::createDirectory(files::parentPath(path));
             auto written = files::writeFileAtomically(path, bytes.value());
             if (!written)
-                std::fprintf(stderr, "Cannot save the project: %s\n", written.error().description().c_str());
+                foundation::logFormat("Cannot save the project: %s", written.error().description().c_str());
             deliver(written.ok());
         });
     });

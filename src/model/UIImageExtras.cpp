@@ -1,4 +1,5 @@
 #include "model/UIImageExtras.hpp"
+#include "foundation/Log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ ImagePtr drawnInto(const Image& image, const Size& canvas, double scale, const R
 
 ImagePtr scaledOrLog(ImagePtr result) {
     if (!result)
-        std::fprintf(stderr, "could not scale image\n");
+        foundation::logMessage("could not scale image");
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "imaging/Filter.hpp"
+#include "foundation/Log.hpp"
 
 #include <cstdio>
 #include <mutex>
@@ -250,7 +251,7 @@ void logUnknownOnce(const std::string& name) {
     static std::set<std::string> logged;
     std::lock_guard lock(mutex);
     if (logged.insert(name).second)
-        std::fprintf(stderr, "imaging: unknown filter \"%s\", passing the image through\n", name.c_str());
+        foundation::logFormat("imaging: unknown filter \"%s\", passing the image through", name.c_str());
 }
 
 }  // namespace
