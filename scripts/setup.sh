@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-bebas-neue fonts-inter fonts-lato fonts-open-sans fonts-roboto fonts-roboto-unhinted fonts-roboto-slab fonts-lobster
   fonts-comic-neue fonts-dancingscript fonts-kaushanscript fonts-league-spartan fonts-quicksand
   fonts-cabin fonts-cantarell fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
-  xvfb
+  xvfb xdg-utils
 )
 
 missing=()

@@ -46,6 +46,7 @@
 
 extern char** environ;
 
+#include "app/MNTShareViewController.hpp"
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
 #include "ElementsScreen.hpp"
@@ -517,6 +518,22 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0.2);
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
+        { "share", { "the export and share screen over a generated project (PHOTOS saves into $MONTARO_HOME's Videos)", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              auto project = generatedProject();
+              if (!project)
+                  return;
+              project->setRenderMode(1);
+              auto delegate = std::make_shared<MNTCustomTransitioningDelegate>();
+              auto screen = MNTShareViewController::initWithVideoProject(project);
+              s.keep = delegate;
+              s.keepAlive = project;
+              screen->setTransitioningDelegate(delegate);
+              root->presentViewController(screen, true);
+              s.sim->advance(0.6);
+          } } },
         { "timeline", { "the timeline: clip blocks with thumbnails, a transition, a music row, clip icons (text selected)", [](Session& s) {
               auto root = std::make_shared<ViewController>();
               root->view()->setBackgroundColor(Color::black());

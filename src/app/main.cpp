@@ -4,18 +4,23 @@
 //   montaro --headless      runs the same app without a window for a moment and exits
 //   --screenshot FILE.png   writes what the window shows to a PNG before quitting
 //   --quit-after SECONDS    quits by itself after that long
+//   --share PROJECT_ID      opens the stored project on the export and share screen
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/MNTShareViewController.hpp"
 #include "draw/Font.hpp"
+#include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
+#include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
+#include "system/Handoff.hpp"
 #include "ui/Application.hpp"
 #include "ui/Simulator.hpp"
 #include "ui/ViewController.hpp"
@@ -32,7 +37,7 @@ void finishWork() {
 }
 
 void usage() {
-    std::puts("Usage: montaro [--headless] [--screenshot FILE.png] [--quit-after SECONDS] [--version]");
+    std::puts("Usage: montaro [--headless] [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]");
 }
 
 std::shared_ptr<ui::ViewController> makeRootScreen() {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string screenshot;
     double quitAfter = 0;
+    std::string shareProjectID;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
             std::puts("Montaro 0.1");
@@ -68,6 +74,8 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--share") && i + 1 < argc) {
+            shareProjectID = argv[++i];
         } else if (!std::strcmp(argv[i], "--quit-after") && i + 1 < argc) {
             quitAfter = std::atof(argv[++i]);
         } else {
@@ -78,8 +86,37 @@ int main(int argc, char** argv) {
     }
     ui::Screen::loadFromSettings();
     auto& app = ui::Application::shared();
+    // Copies handed to other apps by an earlier run are no longer read.
+    MNTShareViewController::emptyShareFolder();
+    // Other apps' addresses go to the desktop's handlers; the app's settings page has none.
+    app.openURLHandler = [](const std::string& url) {
+        if (url == ui::Application::kOpenSettingsURL)
+            foundation::logFormat("open %s", url.c_str());
+        else
+            sys::Handoff::shared().openURL(url);
+    };
     auto window = ui::View::make<ui::Window>(ui::Screen::main().bounds());
-    window->setRootViewController(makeRootScreen());
+    auto root = makeRootScreen();
+    window->setRootViewController(root);
+
+    auto shareTransition = std::make_shared<MNTCustomTransitioningDelegate>();
+    if (!shareProjectID.empty()) {
+        auto opened = MNTVideoProjectHandler::openVideoProject(shareProjectID);
+        if (!opened.ok()) {
+            std::fprintf(stderr, "Montaro: the project %s cannot be opened: %s\n", shareProjectID.c_str(), opened.error().message.c_str());
+            return 1;
+        }
+        auto project = opened.value();
+        project->prepareWithCompletionBlock([project, root, shareTransition](const std::optional<foundation::Error>& error) {
+            if (error)
+                foundation::logMessage("the project to share could not be prepared: " + error->description());
+            // As after the editor's save: render mode 1 until the share screen closes.
+            project->setRenderMode(1);
+            auto screen = MNTShareViewController::initWithVideoProject(project);
+            screen->setTransitioningDelegate(shareTransition);
+            root->presentViewController(screen, true);
+        });
+    }
 
     if (headless) {
         ui::Simulator sim(window);

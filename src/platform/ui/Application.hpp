@@ -60,6 +60,10 @@ public:
     // The address of the app's own page in the system settings.
     static constexpr const char* kOpenSettingsURL = "app-settings:";
 
+    // The platform idle timer: while disabled the screen saver is held off (SDL's on screen).
+    void setIdleTimerDisabled(bool disabled);
+    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+
     // The clipboard (SDL's on screen, in memory headless).
     std::string clipboardText() const;
     void setClipboardText(const std::string& text);
@@ -67,6 +71,7 @@ public:
 private:
     Application() = default;
     bool m_headless { false };
+    bool m_idleTimerDisabled { false };
     std::shared_ptr<ManualClock> m_manualClock;
     std::weak_ptr<Window> m_keyWindow;
     bool m_quit { false };

@@ -35,6 +35,7 @@ struct State {
     std::shared_ptr<Timer> errorTimer;
     std::string status;
     bool error { false };
+    bool success { false };
 };
 
 State& state() {
@@ -88,7 +89,8 @@ void layout() {
     s.label->setFrame(Rect::make(16, top + mark + 12, w - 32, ts.height));
 }
 
-void present(const std::string& status, bool error) {
+// error: the cross; success: the check mark; both go away by themselves.
+void present(const std::string& status, bool error, bool success = false) {
     build();
     State& s = state();
     auto window = Application::shared().keyWindow();
@@ -101,10 +103,12 @@ void present(const std::string& status, bool error) {
     }
     s.status = status;
     s.error = error;
+    s.success = success;
     s.label->setText(status);
     s.label->setHidden(status.empty());
-    s.errorMark->setHidden(!error);
-    if (error)
+    s.errorMark->setText(success ? "\u2713" : "\u2715");
+    s.errorMark->setHidden(!error && !success);
+    if (error || success)
         s.indicator->stopAnimating();
     else
         s.indicator->startAnimating();
@@ -115,7 +119,7 @@ void present(const std::string& status, bool error) {
         window->keepOnTop(s.overlay);
     }
     layout();
-    if (error)
+    if (error || success)
         s.errorTimer = Timer::scheduled(ProgressOverlay::errorDuration(status), false, [](Timer&) { ProgressOverlay::dismiss(); });
 }
 
@@ -140,6 +144,14 @@ void ProgressOverlay::showError(const std::string& text) {
     present(text, true);
 }
 
+void ProgressOverlay::showSuccess(const std::string& text) {
+    if (!foundation::dispatch::isMainThread()) {
+        foundation::dispatch::asyncMain([text] { present(text, false, true); });
+        return;
+    }
+    present(text, false, true);
+}
+
 void ProgressOverlay::dismiss() {
     if (!foundation::dispatch::isMainThread()) {
         foundation::dispatch::asyncMain([] { dismiss(); });
@@ -156,11 +168,13 @@ void ProgressOverlay::dismiss() {
     s.overlay->removeFromSuperview();
     s.status.clear();
     s.error = false;
+    s.success = false;
 }
 
 bool ProgressOverlay::isVisible() { return state().overlay && state().overlay->superview(); }
 std::string ProgressOverlay::status() { return isVisible() ? state().status : std::string(); }
 bool ProgressOverlay::isShowingError() { return isVisible() && state().error; }
+bool ProgressOverlay::isShowingSuccess() { return isVisible() && state().success; }
 
 double ProgressOverlay::errorDuration(const std::string& text) {
     // Long enough to read: half a second plus a little per character, within 1.5 to 5 seconds.

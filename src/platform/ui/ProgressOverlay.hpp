@@ -18,12 +18,15 @@ public:
     // A later call replaces the text in place (download percentages).
     static void showWithStatus(const std::string& status);
     static void showError(const std::string& text);
+    // A check mark with the text; goes away by itself like an error.
+    static void showSuccess(const std::string& text);
     static void dismiss();
 
     static bool isVisible();
     // What it shows now ("" for a wait without text).
     static std::string status();
     static bool isShowingError();
+    static bool isShowingSuccess();
     // How long an error text stays, for a text of this length.
     static double errorDuration(const std::string& text);
 };

@@ -347,6 +347,16 @@ void Application::textInputChanged(bool active) {
         SDL_StopTextInput();
 }
 
+void Application::setIdleTimerDisabled(bool disabled) {
+    m_idleTimerDisabled = disabled;
+    if (!m_windowed)
+        return;
+    if (disabled)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
 std::string Application::clipboardText() const {
     if (!m_windowed)
         return m_clipboard;
