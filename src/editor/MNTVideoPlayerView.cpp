@@ -17,6 +17,10 @@ namespace {
 class InterfaceClock : public av::PlayerClock {
 public:
     double now() const override { return ui::now(); }
+    double wallTime() const override { return foundation::currentClock().wallTime(); }
+    bool sleep(double seconds, const foundation::Cancellation* cancellation) override {
+        return foundation::currentClock().sleep(seconds, cancellation);
+    }
 };
 
 // A BGRA frame shown without a copy: the cairo surface keeps the buffer alive.

@@ -18,10 +18,6 @@ namespace av {
 namespace dispatch = foundation::dispatch;
 using foundation::compare;
 
-double SystemPlayerClock::now() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // ---- Items ----
 
 std::shared_ptr<PlayerItem> PlayerItem::make(AssetPtr asset) { return std::shared_ptr<PlayerItem>(new PlayerItem(std::move(asset))); }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/Clock.hpp"
 #include "av/AudioMix.hpp"
 #include "av/AudioOutput.hpp"
 #include "av/PixelBuffer.hpp"
@@ -29,26 +30,10 @@
 namespace av {
 
 // Seconds since an arbitrary fixed start; read from any thread.
-class PlayerClock {
-public:
-    virtual ~PlayerClock() = default;
-    virtual double now() const = 0;
-};
-
-class SystemPlayerClock : public PlayerClock {
-public:
-    double now() const override;
-};
-
-class ManualPlayerClock : public PlayerClock {
-public:
-    double now() const override { return m_now.load(); }
-    void set(double seconds) { m_now = seconds; }
-    void advance(double seconds) { m_now = m_now.load() + seconds; }
-
-private:
-    std::atomic<double> m_now { 0 };
-};
+// The player runs on the one clock; these are its names for it.
+using PlayerClock = foundation::Clock;
+using SystemPlayerClock = foundation::SystemClock;
+using ManualPlayerClock = foundation::ManualClock;
 
 enum class PlayerItemStatus { Unknown, ReadyToPlay, Failed };
 
