@@ -79,6 +79,7 @@ extern char** environ;
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "foundation/Dispatch.hpp"
+#include "BrowserScreens.hpp"
 #include "MenuScreen.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
@@ -597,6 +598,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               root->view()->setBackgroundColor(rgba(0.05, 0.06, 0.09));
               s.window->setRootViewController(root);
               s.keepAlive = buildMenuScreen(*root->view());
+          } } },
+        { "sound-fx", { "the sound-effect browser with two backend packs and the built-in ones", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildSoundEffectBrowser(*s.sim, root);
           } } },
     };
 }

@@ -1,0 +1,12 @@
+#pragma once
+// The content browsers of the render tool, presented as cards over a plain root and fed by the
+// fake content backend on a local port (packs and items below, nothing else reachable).
+#include <memory>
+
+namespace ui {
+class Simulator;
+class ViewController;
+}
+
+// Presents the sound-effect browser with its packs loaded; the result keeps the backend alive.
+std::shared_ptr<void> buildSoundEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
