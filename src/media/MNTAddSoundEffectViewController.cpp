@@ -1,6 +1,7 @@
 #include "media/MNTAddSoundEffectViewController.hpp"
 
 #include "foundation/Files.hpp"
+#include "media/MNTCatalogueRows.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTShopProduct.hpp"
 #include "model/MNTSound.hpp"
@@ -38,6 +39,10 @@ std::string MNTAddSoundEffectViewController::soundFilePath(const MNTSound& sound
         return {};
     if (soundFolderOverride())
         return foundation::files::join(*soundFolderOverride(), name);
+    // The sound files the build writes, then the app's resources.
+    if (sound.fileExtension() == "mp3")
+        if (std::string builtIn = mntBuiltInSoundPath(sound.fileName()); foundation::files::exists(builtIn))
+            return builtIn;
     return foundation::paths::resourcePath(name);
 }
 
