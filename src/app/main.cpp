@@ -18,6 +18,7 @@
 #include "foundation/Files.hpp"
 #include "foundation/Log.hpp"
 #include "foundation/UserDefaults.hpp"
+#include "media/MNTMediaServices.hpp"
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "system/Handoff.hpp"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     // The project model reaches the composition builder, compositors and file operations
     // through the hooks the engine installs.
     MNTInstallEngine();
+    MNTInstallMediaServices();
     if (!MNTVideoProjectHandler::createApplicationFolders())
         std::fprintf(stderr, "Montaro: the data folders cannot be made in %s\n", foundation::paths::dataFolder().c_str());
     bool headless = false;

@@ -1,0 +1,23 @@
+#include "media/MNTMediaServices.hpp"
+
+#include "editor/MNTMenuButton.hpp"
+#include "media/MNTNetworkHandler.hpp"
+#include "model/MNTContentManager.hpp"
+#include "panels/MNTOverlaysView.hpp"
+
+void MNTInstallMediaServices() {
+    MNTOverlaysView::setCatalogue({
+        [](MNTOverlaysCompletion done) { MNTContentManager::getOverlaysByVideoOverlayProduct(nullptr, std::move(done)); },
+        [](const std::shared_ptr<MNTOverlay>& overlay, MNTDownloadProgress progress, MNTDownloadCompletion done) {
+            MNTContentManager::downloadOverlay(overlay, std::move(progress), std::move(done));
+        },
+        [] { MNTContentManager::cancelDownloadOverlay(); },
+    });
+    MNTMenuButton::setImageFetcher([](const std::string& url, double cacheDays, std::function<void(ui::Image, bool)> done) {
+        MNTNetworkHandler::getImageFromURL(url, static_cast<int32_t>(cacheDays),
+                                           [done](draw::ImagePtr image, std::optional<foundation::Error> error) {
+                                               const bool failed = error.has_value() || !image;
+                                               done(std::move(image), failed);
+                                           });
+    });
+}
