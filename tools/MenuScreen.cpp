@@ -1,10 +1,13 @@
 #include "MenuScreen.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTContentManager.hpp"
+#include "foundation/Dispatch.hpp"
 #include "model/MNTImageClip.hpp"
+#include "model/MNTOverlay.hpp"
 #include "model/MNTSoundClip.hpp"
 #include "model/MNTTextClip.hpp"
 #include "model/MNTTransition.hpp"
@@ -15,6 +18,8 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVoiceClip.hpp"
 #include "panels/MNTMainMenuView.hpp"
+#include "panels/MNTOverlaysView.hpp"
+#include "system/Reachability.hpp"
 #include "ui/Control.hpp"
 #include "ui/Label.hpp"
 
@@ -58,6 +63,36 @@ public:
     }
     void mainMenuViewTransitionSelectionViewClosed(MNTMainMenuView&) override { log("transitions closed"); }
 };
+
+// Two installed overlays and one to download, whose download moves in steps of 0.1 s until a
+// touch on the progress overlay cancels it.
+void installOverlayCatalogue() {
+    auto make = [](const char* name, bool installed) {
+        auto o = std::make_shared<MNTOverlay>();
+        o->setName(name);
+        o->setIsDownloaded(installed);
+        return o;
+    };
+    MNTOverlayList list { make("Dust", true), make("Film Grain", true), make("Light Rays", false) };
+    auto running = std::make_shared<MNTDownloadCompletion>();
+    MNTOverlaysView::setCatalogue({
+        [list](MNTOverlaysCompletion done) { done(list, std::nullopt); },
+        [running](const std::shared_ptr<MNTOverlay>&, MNTDownloadProgress progress, MNTDownloadCompletion done) {
+            *running = std::move(done);
+            for (int step = 1; step < 10; ++step)
+                foundation::dispatch::after(0.1 * step, foundation::dispatch::mainQueue(), [progress, running, step] {
+                    if (*running)
+                        progress(step * 10);
+                });
+        },
+        [running] {
+            if (auto done = std::exchange(*running, nullptr))
+                done(false, foundation::Error("render", 1, "cancelled"));
+        },
+    });
+    // The pictures do not depend on the machine's network.
+    sys::Reachability::shared().setStatusForTesting(1);
+}
 
 struct MenuScreen {
     std::shared_ptr<MNTVideoProject> project;
@@ -116,6 +151,7 @@ std::shared_ptr<void> buildMenuScreen(View& root) {
         if (t->name() == "Dissolve")
             fade->setTransition(t);
 
+    installOverlayCatalogue();
     screen->delegate = std::make_shared<LoggingDelegate>();
     screen->delegate->nextTransition = between;
     const Size size = root.bounds().size;
@@ -165,5 +201,7 @@ std::shared_ptr<void> buildMenuScreen(View& root) {
         ++i;
     }
     root.addSubview(screen->menu);
+    // As the editor does once its clip list is loaded: the filter buttons are built here.
+    screen->menu->reloadContent();
     return screen;
 }

@@ -5,6 +5,7 @@
 #include "engine/CIImageExtensions.hpp"
 #include "imaging/Filter.hpp"
 #include "imaging/Filters.hpp"
+#include "model/MNTVideoFilter.hpp"
 
 using foundation::Point;
 using foundation::Rect;
@@ -59,6 +60,22 @@ ImagePtr MNTImageFiltersHandler::blackAndWhiteImage(const ImagePtr& image) const
 ImagePtr MNTImageFiltersHandler::applyFilterWithName(const std::string& filterName, const ImagePtr& image) const {
     imaging::Filter filter(filterName);
     filter.setValue(imaging::kInputImageKey, image);
+    return filter.outputImage();
+}
+
+ImagePtr MNTImageFiltersHandler::applyVideoFilter(const MNTVideoFilter& videoFilter, const ImagePtr& image) const {
+    imaging::Filter filter(videoFilter.filterName());
+    if (!filter.isKnown())
+        return nullptr;
+    filter.setValue(imaging::kInputImageKey, image);
+    for (auto& [key, value] : videoFilter.properties()) {
+        if (auto i = std::get_if<int64_t>(&value))
+            filter.setValue(key, static_cast<double>(*i));
+        else if (auto d = std::get_if<double>(&value))
+            filter.setValue(key, *d);
+        else if (auto c = std::get_if<foundation::Color>(&value))
+            filter.setValue(key, *c);
+    }
     return filter.outputImage();
 }
 

@@ -10,6 +10,8 @@
 #include "foundation/Color.hpp"
 #include "imaging/Image.hpp"
 
+class MNTVideoFilter;
+
 class MNTImageFiltersHandler {
 public:
     // The one instance of the process (created on first use, never released).
@@ -27,6 +29,8 @@ public:
     imaging::ImagePtr blackAndWhiteImage(const imaging::ImagePtr& image) const;
     // A filter of that name with only its input image set; an unknown name is the identity.
     imaging::ImagePtr applyFilterWithName(const std::string& filterName, const imaging::ImagePtr& image) const;
+    // A catalogue filter with its own parameters; none for a name that no filter has.
+    imaging::ImagePtr applyVideoFilter(const MNTVideoFilter& videoFilter, const imaging::ImagePtr& image) const;
 
     // Blends (foreground, background).
     imaging::ImagePtr placeCIImage(const imaging::ImagePtr& foreground, const imaging::ImagePtr& background) const;

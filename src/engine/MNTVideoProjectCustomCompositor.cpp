@@ -44,16 +44,6 @@ bool sameTextRequest(const MNTTextRenderRequest& a, const MNTTextRenderRequest& 
            a.hasShadow == b.hasShadow && a.screenScale == b.screenScale;
 }
 
-std::optional<imaging::FilterValue> filterValue(const MNTFilterValue& v) {
-    if (auto i = std::get_if<int64_t>(&v))
-        return static_cast<double>(*i);
-    if (auto d = std::get_if<double>(&v))
-        return *d;
-    if (auto c = std::get_if<foundation::Color>(&v))
-        return *c;
-    return std::nullopt;
-}
-
 // The size an effect frame is sampled at: the effect's own shape at the output's height (or width).
 Size effectIntermediateSize(const Size& renderSize, const Size& resolution, const av::PixelBuffer& frame) {
     double w = resolution.width, h = resolution.height;
@@ -315,12 +305,7 @@ ImagePtr MNTVideoProjectCustomCompositor::applyProjectFilter(const MNTVideoProje
     auto videoFilter = filterClip ? filterClip->videoFilter() : nullptr;
     if (!videoFilter || !image)
         return image;
-    imaging::Filter filter(videoFilter->filterName());
-    filter.setValue(imaging::kInputImageKey, image);
-    for (auto& [key, value] : videoFilter->properties())
-        if (auto v = filterValue(value))
-            filter.setValue(key, *v);
-    ImagePtr filtered = filter.outputImage();
+    ImagePtr filtered = filters().applyVideoFilter(*videoFilter, image);
     if (!filtered)
         return image;
     // The filtered picture over the unfiltered one at the clip's strength.

@@ -1,10 +1,15 @@
 #pragma once
-// The filters panel: chooses the project's colour filter and its strength.
-// For now the panel holds what the menu gives it and its controls are still to come.
+// The filters panel: chooses the project's colour filter from the built-in catalogue and its
+// strength. Each button shows the project's first frame through its filter. It changes nothing
+// itself; every choice goes to its delegate.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "editor/MNTMenuButton.hpp"
+#include "editor/MNTSlider.hpp"
+#include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
 #include "ui/Color.hpp"
 
@@ -12,6 +17,10 @@ class MNTVideoFilter;
 class MNTVideoFilterClip;
 class MNTVideoProject;
 class MNTFiltersView;
+namespace ui {
+class Label;
+class ScrollView;
+}
 
 class MNTFiltersViewDelegate {
 public:
@@ -21,19 +30,51 @@ public:
     virtual void filtersViewClosed(MNTFiltersView& panel) = 0;
 };
 
-class MNTFiltersView : public MNTMenuToolView {
+class MNTFiltersView : public MNTMenuToolView, public MNTMenuButtonDelegate {
 public:
+    using MNTMenuToolView::MNTMenuToolView;
     static std::shared_ptr<MNTFiltersView> initWithVideoFilterClip(const std::shared_ptr<MNTVideoFilterClip>& filterClip,
-                                                           const std::shared_ptr<MNTVideoProject>& project);
+                                                                   const std::shared_ptr<MNTVideoProject>& project);
 
     std::shared_ptr<MNTFiltersViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTFiltersViewDelegate>& d) { m_delegate = d; }
     std::shared_ptr<MNTVideoFilterClip> videoFilterClip() const { return m_filterClip; }
     std::shared_ptr<MNTVideoProject> videoProject() const { return m_videoProject; }
-    void reloadFilterButtons() {}
+    const std::vector<std::shared_ptr<MNTVideoFilter>>& filters() const { return m_filters; }
+    std::shared_ptr<MNTVideoFilter> selectedFilter() const { return m_selectedFilter; }
+
+    ui::ScrollView* listScrollView() const { return m_listScrollView.get(); }
+    ui::Label* strengthLabel() const { return m_strengthLabel.get(); }
+    ui::Slider* strengthSlider() const { return m_strengthSlider.get(); }
+    ui::Label* strengthValueLabel() const { return m_strengthValueLabel.get(); }
+    const std::vector<std::shared_ptr<MNTMenuButton>>& filterButtons() const { return m_buttons; }
+    // Thumbnail tasks of the latest build still running or waiting for the main queue.
+    int pendingThumbnails() const { return m_pendingThumbnails; }
+
+    void reloadFilterButtons();
+    void menuButtonTappedWithTag(MNTMenuButton& button, int tag) override;
+    void strengthSliderValueChanged();
+    void closeButtonTapped();
+    void layoutSubviews() override;
+
+protected:
+    void setup() override;
 
 private:
+    void showStrengthControls(bool shown);
+    void startThumbnails();
+
     std::weak_ptr<MNTFiltersViewDelegate> m_delegate;
     std::shared_ptr<MNTVideoFilterClip> m_filterClip;
     std::shared_ptr<MNTVideoProject> m_videoProject;
+    std::vector<std::shared_ptr<MNTVideoFilter>> m_filters;
+    std::shared_ptr<MNTVideoFilter> m_selectedFilter;
+    std::shared_ptr<ui::Label> m_titleLabel, m_strengthLabel, m_strengthValueLabel;
+    std::shared_ptr<MNTButton> m_closeButton;
+    std::shared_ptr<ui::ScrollView> m_listScrollView;
+    std::shared_ptr<MNTSlider> m_strengthSlider;
+    std::vector<std::shared_ptr<MNTMenuButton>> m_buttons;
+    // Bumped by every build: a thumbnail of an earlier build is dropped when it arrives.
+    uint64_t m_generation { 0 };
+    int m_pendingThumbnails { 0 };
 };
