@@ -1,7 +1,10 @@
-// The Montaro program: sets up the main thread and shows the root screen in a window.
+// The Montaro program: sets up the main thread and shows the editor on a project in a window.
 //
-//   montaro                 opens the window (needs a display)
+//   montaro                 opens the newest project (a new 16:9 one when there is none)
 //   montaro --headless      runs the same app without a window for a moment and exits
+//   --new-project RATIO     opens a new project of that ratio ("16:9", "1:1" or "9:16")
+//   --project ID            opens the stored project with that identifier
+//   --add FILE              appends a copy of the movie to the project's main track (repeatable)
 //   --screenshot FILE.png   writes what the window shows to a PNG before quitting
 //   --quit-after SECONDS    quits by itself after that long
 //   --share PROJECT_ID      opens the stored project on the export and share screen
@@ -10,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/MNTEditorLaunch.hpp"
 #include "app/MNTShareViewController.hpp"
+#include "app/MNTVideoProjectEditViewController.hpp"
 #include "draw/Font.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "engine/MNTEngine.hpp"
@@ -23,6 +28,7 @@
 #include "model/MNTVideoProjectHandler.hpp"
 #include "system/Handoff.hpp"
 #include "ui/Application.hpp"
+#include "ui/ProgressOverlay.hpp"
 #include "ui/Simulator.hpp"
 #include "ui/ViewController.hpp"
 #include "ui/Window.hpp"
@@ -38,7 +44,8 @@ void finishWork() {
 }
 
 void usage() {
-    std::puts("Usage: montaro [--headless] [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]");
+    std::puts("Usage: montaro [--headless] [--new-project 16:9|1:1|9:16 | --project ID] [--add FILE]...\n"
+              "               [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]");
 }
 
 std::shared_ptr<ui::ViewController> makeRootScreen() {
@@ -65,6 +72,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     double quitAfter = 0;
     std::string shareProjectID;
+    MNTEditorLaunchOptions launch;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--version")) {
             std::puts("Montaro 0.1");
@@ -78,6 +86,12 @@ int main(int argc, char** argv) {
             screenshot = argv[++i];
         } else if (!std::strcmp(argv[i], "--share") && i + 1 < argc) {
             shareProjectID = argv[++i];
+        } else if (!std::strcmp(argv[i], "--new-project") && i + 1 < argc) {
+            launch.newProjectRatio = argv[++i];
+        } else if (!std::strcmp(argv[i], "--project") && i + 1 < argc) {
+            launch.projectID = argv[++i];
+        } else if (!std::strcmp(argv[i], "--add") && i + 1 < argc) {
+            launch.addFiles.push_back(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quit-after") && i + 1 < argc) {
             quitAfter = std::atof(argv[++i]);
         } else {
@@ -98,8 +112,36 @@ int main(int argc, char** argv) {
             sys::Handoff::shared().openURL(url);
     };
     auto window = ui::View::make<ui::Window>(ui::Screen::main().bounds());
+    // Screens look up the key window (its insets, the overlay) while they load.
+    window->makeKeyAndVisible();
+    // The phone-shaped window keeps a phone's top and bottom insets.
+    if (ui::Screen::main().idiom == ui::Screen::Idiom::Phone)
+        window->setSafeAreaInsets({ 47, 0, 34, 0 });
+    if (launch.newProjectRatio && launch.projectID) {
+        std::fprintf(stderr, "Montaro: --new-project and --project cannot be given together\n");
+        return 64;
+    }
+    std::shared_ptr<MNTVideoProjectEditViewController> editor;
     auto root = makeRootScreen();
-    window->setRootViewController(root);
+    if (shareProjectID.empty()) {
+        auto opened = MNTEditorLaunch::openProject(launch, ui::Screen::main().size);
+        if (!opened) {
+            std::fprintf(stderr, "Montaro: %s\n", opened.error().message.c_str());
+            finishWork();
+            return 1;
+        }
+        editor = MNTVideoProjectEditViewController::initWithVideoProject(opened->project);
+        window->setRootViewController(editor);
+        std::string addErrors;
+        for (auto& line : opened->addErrors) {
+            std::fprintf(stderr, "Montaro: cannot add %s\n", line.c_str());
+            addErrors += (addErrors.empty() ? "" : "\n") + line;
+        }
+        if (!addErrors.empty())
+            ui::ProgressOverlay::showError(addErrors);
+    } else {
+        window->setRootViewController(root);
+    }
 
     auto shareTransition = std::make_shared<MNTCustomTransitioningDelegate>();
     if (!shareProjectID.empty()) {
@@ -122,7 +164,10 @@ int main(int argc, char** argv) {
 
     if (headless) {
         ui::Simulator sim(window);
-        sim.advance(quitAfter > 0 ? quitAfter : 0.1);
+        // The preview opens its media on workers; the shot waits for its first frame.
+        if (editor)
+            foundation::dispatch::runMainLoopUntil([&] { return editor->isPreviewReady(); }, 30);
+        sim.advance(quitAfter > 0 ? quitAfter : editor ? 1.0 : 0.1);
         if (!screenshot.empty()) {
             auto status = sim.renderPNG(screenshot);
             if (!status.ok()) {
@@ -131,7 +176,8 @@ int main(int argc, char** argv) {
             }
         }
         finishWork();
-        std::puts("Montaro ran headless: the root screen was shown without a window.");
+        std::puts(editor ? "Montaro ran headless: the editor was shown without a window."
+                         : "Montaro ran headless: the root screen was shown without a window.");
         return 0;
     }
 

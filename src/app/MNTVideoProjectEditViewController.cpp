@@ -1,0 +1,412 @@
+#include "app/MNTVideoProjectEditViewController.hpp"
+
+#include "editor/MNTAppStyle.hpp"
+#include "engine/MNTVideoHandler.hpp"
+#include "foundation/Dispatch.hpp"
+#include "foundation/Log.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
+#include "ui/Animation.hpp"
+#include "ui/GestureRecognizer.hpp"
+#include "ui/Icons.hpp"
+#include "ui/ProgressOverlay.hpp"
+
+using foundation::Time;
+
+namespace {
+
+const ui::Color kBackgroundColor = ui::rgba(9 / 255.0, 18 / 255.0, 39 / 255.0, 1);
+
+std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame) { return ui::View::make<ui::Button>(frame); }
+
+}  // namespace
+
+MNTVideoProjectEditViewController::MNTVideoProjectEditViewController(std::shared_ptr<MNTVideoProject> project)
+    : m_videoProject(std::move(project)) {
+    if (m_videoProject)
+        m_videoProject->setRenderMode(0);
+    m_lastVideoClipEndTime = projectDuration();
+    m_customTransitionDelegate = std::make_shared<MNTCustomTransitioningDelegate>();
+    setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+}
+
+std::shared_ptr<MNTVideoProjectEditViewController> MNTVideoProjectEditViewController::initWithVideoProject(
+    const std::shared_ptr<MNTVideoProject>& project) {
+    return std::make_shared<MNTVideoProjectEditViewController>(project);
+}
+
+MNTVideoProjectEditViewController::~MNTVideoProjectEditViewController() {
+    m_dismissObserver.reset();
+    if (m_videoPlayerView)
+        m_videoPlayerView->invalidate();
+}
+
+std::shared_ptr<MNTVideoProjectEditViewController> MNTVideoProjectEditViewController::self() {
+    return std::static_pointer_cast<MNTVideoProjectEditViewController>(shared_from_this());
+}
+
+Time MNTVideoProjectEditViewController::projectDuration() const { return m_videoProject ? m_videoProject->duration() : Time::zero(); }
+
+bool MNTVideoProjectEditViewController::isPreviewReady() const {
+    return (m_videoPlayerView && m_videoPlayerView->playerLayer() && m_videoPlayerView->playerLayer()->frameImage()) || !m_playerSetUpError.empty();
+}
+
+void MNTVideoProjectEditViewController::setBigPlayImage(const std::string& name) {
+    m_bigPlayImageName = name;
+    if (m_bigPlayButton)
+        m_bigPlayButton->setImage(name.empty() ? ui::Image() : ui::imageNamed(name));
+}
+
+void MNTVideoProjectEditViewController::viewDidLoad() {
+    MNTBaseViewController::viewDidLoad();
+    // Thumbnails of clips that have none are grabbed on a worker; the strip reloads when they came.
+    if (m_videoProject) {
+        std::vector<std::shared_ptr<MNTVideoClip>> missing;
+        for (auto& clip : m_videoProject->videoClips())
+            if (clip && !clip->thumbnailImage() && clip->asset())
+                missing.push_back(clip);
+        if (!missing.empty()) {
+            std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+            foundation::dispatch::async(foundation::dispatch::globalQueue(), [missing, weak] {
+                std::vector<std::shared_ptr<const draw::Image>> images;
+                for (auto& clip : missing)
+                    images.push_back(MNTVideoHandler::getUIImageOfVideoAsset(clip->asset(), clip->trimTimeRange().start, { 190, 190 }));
+                foundation::dispatch::asyncMain([missing, images, weak] {
+                    for (size_t i = 0; i < missing.size(); ++i)
+                        if (images[i] && !missing[i]->thumbnailImage())
+                            missing[i]->setThumbnailImage(images[i]);
+                    if (auto me = weak.lock(); me && me->m_clipListView)
+                        me->m_clipListView->reloadData();
+                });
+            });
+        }
+    }
+    createAndPlaceSubViews();
+    reloadClipList();
+    m_clipListView->showInstructionLabelForFirstClip();
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    m_dismissObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+        kModalViewControllerDismissedNotification, nullptr, foundation::dispatch::mainQueue(), [weak](const foundation::Notification&) {
+            if (auto me = weak.lock())
+                me->receivedModalViewControllerDismissedNotification();
+        });
+}
+
+void MNTVideoProjectEditViewController::createAndPlaceSubViews() {
+    auto root = view();
+    const double width = root->bounds().size.width;
+    root->setBackgroundColor(kBackgroundColor);
+
+    m_titleLabel = ui::View::make<ui::Label>(ui::Rect::make(0, 0, width, 30));
+    m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_titleLabel->setTextColor(ui::Color::white());
+    m_titleLabel->setFont(mntstyle::appFont(14));
+    std::string name = m_videoProject ? m_videoProject->name().value_or("") : "";
+    m_titleLabel->setText(name.empty() ? "Untitled" : name);
+    m_titleLabel->setTestId("editor.title");
+    root->addSubview(m_titleLabel);
+
+    m_videoScrubberView = MNTVideoScrubberView::initWithFrame(ui::Rect::make(10, topInset() + 50, width - 10, 50), m_videoProject);
+    m_videoScrubberView->setDelegate(self());
+    m_videoScrubberView->setAlpha(0);
+    m_videoScrubberView->setTestId("editor.timeline");
+    root->addSubview(m_videoScrubberView);
+
+    m_clipsCollectionViewContainer = ui::View::make<ui::View>(ui::Rect::make(0, 0, width, 100));
+    m_clipsCollectionViewContainer->setBackgroundColor(kBackgroundColor);
+    m_clipsCollectionViewContainer->setTestId("editor.clipBand");
+    root->addSubview(m_clipsCollectionViewContainer);
+    m_clipListView = MNTClipListView::initWithVideoProject(m_videoProject, ui::Rect::make(10, 0, width - 10, 100));
+    m_clipListView->setDelegate(self());
+    m_clipListView->setBackgroundColor(kBackgroundColor);
+    m_clipListView->setContainerView(root);
+    m_clipsCollectionViewContainer->addSubview(m_clipListView);
+
+    m_mainMenuView = MNTMainMenuView::initWithVideoProject(m_videoProject);
+    m_mainMenuView->setDelegate(self());
+    m_mainMenuView->setTestId("editor.menu");
+    root->addSubview(m_mainMenuView);
+
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    auto action = [weak](void (MNTVideoProjectEditViewController::*method)()) {
+        return [weak, method](ui::Control&) {
+            if (auto me = weak.lock())
+                ((*me).*method)();
+        };
+    };
+
+    m_backButton = makeButton({});
+    m_backButton->setBackgroundImage(ui::imageNamed("Back"));
+    m_backButton->setContentEdgeInsets({ 20, 5, 20, 0 });
+    m_backButton->setTestId("editor.back");
+    root->addSubview(m_backButton);
+
+    m_saveVideoButton = makeButton({});
+    m_saveVideoButton->setBackgroundImage(ui::imageNamed("Export"));
+    m_saveVideoButton->setContentEdgeInsets({ 0, 5, 0, 5 });
+    m_saveVideoButton->setTestId("editor.export");
+    root->addSubview(m_saveVideoButton);
+
+    m_videoPlayerMaxAreaView = ui::View::make<ui::View>(ui::Rect {});
+    m_videoPlayerMaxAreaView->setBackgroundColor(ui::withAlpha(mntstyle::appColor(3), 0));
+    m_videoPlayerMaxAreaView->setCornerRadius(5);
+    m_videoPlayerMaxAreaView->setTestId("editor.previewArea");
+    root->addSubview(m_videoPlayerMaxAreaView);
+
+    m_videoPlayerContainerView = ui::View::make<ui::View>(ui::Rect {});
+    m_videoPlayerContainerView->setCornerRadius(5);
+    m_videoPlayerContainerView->setTestId("editor.previewContainer");
+    m_videoPlayerMaxAreaView->addSubview(m_videoPlayerContainerView);
+
+    m_bigPlayButton = makeButton(ui::Rect::make(0, 0, 50, 50));
+    m_bigPlayButton->setCornerRadius(5);
+    m_bigPlayButton->addTarget(ui::ControlEventTouchUpInside, action(&MNTVideoProjectEditViewController::bigPlayButtonTapped));
+    m_bigPlayButton->setTestId("editor.play");
+    m_videoPlayerContainerView->addSubview(m_bigPlayButton);
+    setBigPlayImage("New Play");
+
+    m_videoPlayerElementsView = MNTVideoPlayerElementsView::initWithVideoProject(m_videoProject);
+    m_videoPlayerElementsView->setCurrentTime(m_currentTime);
+    m_videoPlayerElementsView->setDelegate(self());
+    m_videoPlayerElementsView->setCornerRadius(25);
+    m_videoPlayerElementsView->setClipsToBounds(true);
+    m_videoPlayerContainerView->addSubview(m_videoPlayerElementsView);
+
+    m_fullScreenPreviewButton = makeButton({});
+    m_fullScreenPreviewButton->setImage(ui::imageNamed("MaximizeIcon"));
+    m_fullScreenPreviewButton->setAlpha(0.7);
+    m_fullScreenPreviewButton->setHidden(ui::Screen::main().idiom == ui::Screen::Idiom::Pad);
+    m_fullScreenPreviewButton->setTestId("editor.fullScreen");
+    m_videoPlayerContainerView->addSubview(m_fullScreenPreviewButton);
+
+    setUpPlayerView();
+}
+
+void MNTVideoProjectEditViewController::updateViewConstraints() {
+    MNTBaseViewController::updateViewConstraints();
+    if (m_didSetupConstraints || !m_videoScrubberView)
+        return;
+    const ui::Size size = view()->bounds().size;
+    const double w = size.width, h = size.height;
+    const double top = topInset(), bottom = bottomInset();
+
+    m_backButton->setFrame(ui::Rect::make(10, top, 30, 30));
+    m_saveVideoButton->setFrame(ui::Rect::make(w - 10 - 28, top, 28, 28));
+
+    const double menuHeight = bottom + 70;
+    m_mainMenuView->setFrame(ui::Rect::make(0, h - menuHeight, w, menuHeight));
+    m_clipsCollectionViewContainer->setFrame(ui::Rect::make(0, h - menuHeight - 100, w, 100));
+
+    // The insets are known from here on; the timeline was made before them.
+    m_videoScrubberView->setFrame(ui::Rect::make(10, top + 50, w - 10, 50));
+    const double timelineBottom = top + 50 + 50;
+    const double areaTop = timelineBottom + 50;
+    const double areaBottom = m_clipsCollectionViewContainer->frame().origin.y;
+    m_videoPlayerMaxAreaView->setFrame(ui::Rect::make(0, areaTop, w, std::max(0.0, areaBottom - areaTop)));
+
+    // The preview keeps the project's player size, centred in the area.
+    foundation::Size player = m_videoProject ? m_videoProject->videoPlayerSize() : foundation::Size {};
+    const ui::Size area = m_videoPlayerMaxAreaView->bounds().size;
+    m_videoPlayerContainerView->setFrame(
+        ui::Rect::make((area.width - player.width) / 2, (area.height - player.height) / 2, player.width, player.height));
+    m_videoPlayerElementsView->setFrame(ui::Rect::make(0, 0, player.width, player.height));
+    m_videoPlayerElementsView->setAutoresizingMask(ui::AutoresizingFlexibleSize);
+    m_bigPlayButton->setFrame(ui::Rect::make((player.width - 85) / 2, (player.height - 85) / 2, 85, 85));
+    m_bigPlayButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
+                                         ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
+    m_fullScreenPreviewButton->setFrame(ui::Rect::make(player.width - 40, 0, 40, 40));
+    m_fullScreenPreviewButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleBottomMargin);
+
+    m_didSetupConstraints = true;
+    m_clipListView->setWidth(w);
+}
+
+void MNTVideoProjectEditViewController::viewDidAppear(bool animated) {
+    MNTBaseViewController::viewDidAppear(animated);
+    view()->layoutIfNeeded();
+    m_clipListView->readjustContentSize();
+    auto frame = m_videoScrubberView->frame();
+    frame.origin.y = topInset() + 50;
+    m_videoScrubberView->setFrame(frame);
+    std::weak_ptr<MNTVideoScrubberView> timeline = m_videoScrubberView;
+    ui::Animator::animate(0.2, [timeline] {
+        if (auto t = timeline.lock())
+            t->setAlpha(1);
+    });
+}
+
+void MNTVideoProjectEditViewController::setUpPlayerView() {
+    if (!m_videoProject || !m_videoProject->composition()) {
+        m_playerSetUpError = "The project has no composition to preview.";
+        ui::ProgressOverlay::showError(m_playerSetUpError);
+        return;
+    }
+    auto composition = m_videoProject->composition();
+    const uint64_t generation = ++m_setUpGeneration;
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    composition->loadValuesAsynchronously({ "tracks" }, [weak, composition, generation] {
+        foundation::Error error;
+        const auto status = composition->statusOfValue("tracks", &error);
+        foundation::dispatch::asyncMain([weak, composition, generation, status, error] {
+            auto me = weak.lock();
+            if (!me || generation != me->m_setUpGeneration || me->m_videoPlayerView)
+                return;
+            if (status != av::KeyValueStatus::Loaded) {
+                // Without its tracks there is nothing to preview; the rest of the screen works.
+                me->m_playerSetUpError = error.message.empty() ? "The preview cannot be shown: the project's tracks did not load." : error.message;
+                foundation::logMessage("editor: " + me->m_playerSetUpError);
+                ui::ProgressOverlay::showError(me->m_playerSetUpError);
+                return;
+            }
+            auto& project = me->m_videoProject;
+            me->placePlayerView(MNTVideoPlayerView::initWithAsset(project->composition(), project->videoComposition(), project->audioMix(),
+                                                                  project->duration()));
+        });
+    });
+}
+
+void MNTVideoProjectEditViewController::placePlayerView(std::shared_ptr<MNTVideoPlayerView> player) {
+    m_playerSetUpError.clear();
+    m_videoPlayerView = std::move(player);
+    m_videoPlayerView->setDelegate(std::weak_ptr<MNTVideoPlayerViewDelegate>(self()));
+    m_videoPlayerView->setFrame(m_videoPlayerContainerView->bounds());
+    m_videoPlayerView->setAutoresizingMask(ui::AutoresizingFlexibleSize);
+    m_videoPlayerView->setCornerRadius(10);
+    m_videoPlayerView->setTestId("editor.player");
+    m_videoPlayerContainerView->addSubview(m_videoPlayerView);
+    m_videoScrubberView->setCurrentTime(m_insteadOfkCMTimeZero);
+    moveNewPlayerToStart(m_videoPlayerView, 3000);
+    m_videoPlayerContainerView->bringSubviewToFront(m_videoPlayerElementsView.get());
+    m_videoPlayerContainerView->bringSubviewToFront(m_bigPlayButton.get());
+    m_videoPlayerContainerView->bringSubviewToFront(m_fullScreenPreviewButton.get());
+}
+
+// The player drops a seek asked for before its item is ready, so the first position waits for that.
+void MNTVideoProjectEditViewController::moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& weakPlayer, int triesLeft) {
+    auto player = weakPlayer.lock();
+    if (!player || player != m_videoPlayerView)
+        return;
+    if (player->hasTimeObserver()) {
+        if (!m_isVideoPlaying && player->currentTime() < m_insteadOfkCMTimeZero)
+            player->setCurrentTime(m_insteadOfkCMTimeZero);
+        return;
+    }
+    if (triesLeft <= 0)
+        return;
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    foundation::dispatch::after(0.01, foundation::dispatch::mainQueue(), [weak, weakPlayer, triesLeft] {
+        if (auto me = weak.lock())
+            me->moveNewPlayerToStart(weakPlayer, triesLeft - 1);
+    });
+}
+
+void MNTVideoProjectEditViewController::handOverBuild(bool refreshAsset) {
+    if (!m_videoPlayerView || !m_videoProject)
+        return;
+    if (refreshAsset)
+        m_videoPlayerView->setAsset(m_videoProject->composition());
+    m_videoPlayerView->setVideoComposition(m_videoProject->videoComposition());
+    m_videoPlayerView->setAudioMix(m_videoProject->audioMix());
+    m_videoPlayerView->setTotalVideoLength(m_videoProject->duration());
+}
+
+void MNTVideoProjectEditViewController::attachBuild(bool refreshAsset) {
+    handOverBuild(refreshAsset);
+    if (m_videoPlayerView)
+        m_videoPlayerView->refreshDisplay();
+}
+
+void MNTVideoProjectEditViewController::reloadClipList() {
+    m_currentVideoAndTransitionClips = m_videoProject ? m_videoProject->videoAndTransitionClips() : std::vector<std::shared_ptr<MNTClip>> {};
+    m_clipListView->reloadData();
+    if (m_videoProject && !m_videoProject->videoClips().empty())
+        m_mainMenuView->reloadContent();
+}
+
+void MNTVideoProjectEditViewController::refreshScrubberAndPlayerWithTime(Time& time, bool refreshesScrubberBuffers, bool refreshAsset) {
+    // The whole build goes over at once, before anything renders from it.
+    handOverBuild(refreshAsset);
+    if (refreshesScrubberBuffers)
+        m_videoScrubberView->updateWithReloadingVideoFrames(true);
+    if (time == Time::zero())
+        time = m_insteadOfkCMTimeZero;
+    m_videoScrubberView->setCurrentTime(time);
+    if (m_videoPlayerView) {
+        m_videoPlayerView->refreshDisplay();
+        m_videoPlayerView->setCurrentTime(time);
+    }
+}
+
+void MNTVideoProjectEditViewController::receivedModalViewControllerDismissedNotification() {
+    if (m_videoPlayerView)
+        return;
+    if (m_videoProject)
+        for (auto& clip : m_videoProject->videoClips())
+            if (clip)
+                clip->setBackgroundCanvasImage(nullptr);
+    setUpPlayerView();
+}
+
+void MNTVideoProjectEditViewController::bigPlayButtonTapped() {
+    if (!m_videoPlayerView)
+        return;
+    if (m_currentTime >= projectDuration()) {
+        m_videoScrubberView->setCurrentTime(m_insteadOfkCMTimeZero);
+        m_videoPlayerView->setCurrentTime(m_insteadOfkCMTimeZero);
+        m_currentTime = m_insteadOfkCMTimeZero;
+    }
+    if (m_isVideoPlaying) {
+        m_videoPlayerView->pause();
+        setBigPlayImage("New Play");
+        return;
+    }
+    m_videoScrubberView->killScroll();
+    m_videoPlayerView->play();
+    m_clipListView->deselectAllItems();
+    m_videoScrubberView->deselectAllClipBlockViews();
+    setBigPlayImage("");
+    const int tag = m_mainMenuView->activeSubMenuTag();
+    if (tag != 11 && tag != 12)
+        m_mainMenuView->showMainMenu();
+}
+
+void MNTVideoProjectEditViewController::videoPlayerChangedStatusPlaying(bool playing) {
+    m_isVideoPlaying = playing;
+    setBigPlayImage(playing ? "" : "New Play");
+}
+
+void MNTVideoProjectEditViewController::videoPlayerPlayingAtTime(MNTVideoPlayerView&, const Time& time) {
+    m_currentTime = time;
+    if (m_isVideoPlaying) {
+        m_videoScrubberView->setCurrentTime(time);
+        m_videoPlayerElementsView->setCurrentTime(time);
+    }
+}
+
+void MNTVideoProjectEditViewController::videoPlayerReachedEnd(MNTVideoPlayerView&) { setBigPlayImage("RewindIcon"); }
+
+void MNTVideoProjectEditViewController::videoScrubberViewScrubbedToTime(MNTVideoScrubberView&, const Time& scrubbed) {
+    Time time = scrubbed == Time::zero() ? m_insteadOfkCMTimeZero : scrubbed;
+    m_currentTime = time;
+    if (!m_isVideoPlaying) {
+        if (m_videoPlayerView)
+            m_videoPlayerView->setCurrentTime(time);
+        m_videoPlayerElementsView->setCurrentTime(time);
+        setBigPlayImage("New Play");
+    }
+}
+
+void MNTVideoProjectEditViewController::videoScrubberViewBeganDragging(MNTVideoScrubberView&) {
+    if (m_videoPlayerView)
+        m_videoPlayerView->pause();
+    setBigPlayImage("New Play");
+    m_bigPlayButton->setAlpha(0.4);
+}
+
+void MNTVideoProjectEditViewController::videoScrubberViewEndedDragging(MNTVideoScrubberView&) {
+    if (m_videoPlayerView)
+        m_videoPlayerView->pause();
+    setBigPlayImage("New Play");
+    m_bigPlayButton->setAlpha(1);
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The editor screen: one project previewed, scrubbed on the timeline and edited through the clip
+// strip and the bottom menu. Laid out once as frames for the root view's size and the window's
+// safe-area insets; the preview player comes when the composition's tracks have loaded.
+#include <memory>
+#include <string>
+
+#include "editor/MNTBaseViewController.hpp"
+#include "editor/MNTClipListView.hpp"
+#include "editor/MNTCustomTransitioningDelegate.hpp"
+#include "editor/MNTVideoPlayerElementsView.hpp"
+#include "editor/MNTVideoPlayerView.hpp"
+#include "editor/MNTVideoScrubberView.hpp"
+#include "foundation/NotificationCenter.hpp"
+#include "foundation/Time.hpp"
+#include "panels/MNTMainMenuView.hpp"
+#include "ui/Control.hpp"
+#include "ui/Label.hpp"
+
+class MNTVideoProject;
+class MNTVideoProjectEditViewController;
+
+class MNTVideoProjectEditViewControllerDelegate {
+public:
+    virtual ~MNTVideoProjectEditViewControllerDelegate() = default;
+    virtual void videoEditViewControllerCancelledWithVideoProject(MNTVideoProjectEditViewController& editor,
+                                                                  const std::shared_ptr<MNTVideoProject>& project) {}
+};
+
+class MNTVideoProjectEditViewController : public MNTBaseViewController,
+                                          public MNTVideoPlayerViewDelegate,
+                                          public MNTVideoScrubberViewDelegate,
+                                          public MNTMainMenuViewDelegate,
+                                          public MNTVideoPlayerElementsViewDelegate,
+                                          public MNTClipListViewDelegate {
+public:
+    static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
+
+    explicit MNTVideoProjectEditViewController(std::shared_ptr<MNTVideoProject> project);
+    static std::shared_ptr<MNTVideoProjectEditViewController> initWithVideoProject(const std::shared_ptr<MNTVideoProject>& project);
+    ~MNTVideoProjectEditViewController() override;
+
+    std::shared_ptr<MNTVideoProjectEditViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<MNTVideoProjectEditViewControllerDelegate>& d) { m_delegate = d; }
+    const std::shared_ptr<MNTVideoProject>& videoProject() const { return m_videoProject; }
+
+    ui::Label* titleLabel() const { return m_titleLabel.get(); }
+    ui::View* videoPlayerMaxAreaView() const { return m_videoPlayerMaxAreaView.get(); }
+    ui::View* videoPlayerContainerView() const { return m_videoPlayerContainerView.get(); }
+    MNTVideoPlayerView* videoPlayerView() const { return m_videoPlayerView.get(); }
+    MNTVideoPlayerElementsView* videoPlayerElementsView() const { return m_videoPlayerElementsView.get(); }
+    MNTVideoScrubberView* videoScrubberView() const { return m_videoScrubberView.get(); }
+    ui::View* clipsCollectionViewContainer() const { return m_clipsCollectionViewContainer.get(); }
+    MNTClipListView* clipListView() const { return m_clipListView.get(); }
+    MNTMainMenuView* mainMenuView() const { return m_mainMenuView.get(); }
+    ui::Button* backButton() const { return m_backButton.get(); }
+    ui::Button* saveVideoButton() const { return m_saveVideoButton.get(); }
+    ui::Button* bigPlayButton() const { return m_bigPlayButton.get(); }
+    ui::Button* fullScreenPreviewButton() const { return m_fullScreenPreviewButton.get(); }
+    bool isVideoPlaying() const { return m_isVideoPlaying; }
+    foundation::Time currentTime() const { return m_currentTime; }
+    foundation::Time lastVideoClipEndTime() const { return m_lastVideoClipEndTime; }
+    const foundation::Time& insteadOfkCMTimeZero() const { return m_insteadOfkCMTimeZero; }
+    // What the big play button shows: "New Play", "RewindIcon" or "" (cleared while playing).
+    const std::string& bigPlayButtonImageName() const { return m_bigPlayImageName; }
+    // The player shows its first frame, or its set-up failed.
+    bool isPreviewReady() const;
+    // Why the preview could not be set up ("" while none failed).
+    const std::string& playerSetUpError() const { return m_playerSetUpError; }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void updateViewConstraints() override;
+
+    void createAndPlaceSubViews();
+    void setUpPlayerView();
+    // Composition, video composition, audio mix and length reach the player together, then the
+    // shown frame is rendered again.
+    void attachBuild(bool refreshAsset);
+    void reloadClipList();
+    void refreshScrubberAndPlayerWithTime(foundation::Time& time, bool refreshesScrubberBuffers, bool refreshAsset);
+    void receivedModalViewControllerDismissedNotification();
+    void bigPlayButtonTapped();
+
+    // Player.
+    void videoPlayerChangedStatusPlaying(bool playing) override;
+    void videoPlayerPlayingAtTime(MNTVideoPlayerView& view, const foundation::Time& time) override;
+    void videoPlayerReachedEnd(MNTVideoPlayerView& view) override;
+
+    // Timeline.
+    void videoScrubberViewScrubbedToTime(MNTVideoScrubberView& view, const foundation::Time& time) override;
+    void videoScrubberViewBeganDragging(MNTVideoScrubberView& view) override;
+    void videoScrubberViewEndedDragging(MNTVideoScrubberView& view) override;
+    void videoScrubberViewEndedDecelerating(MNTVideoScrubberView& view) override {}
+    void videoScrubberViewTappedIconOfClip(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&) override {}
+    void videoScrubberViewIconWithClipDragBeganAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
+    void videoScrubberViewIconWithClipDraggedToTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
+    void videoScrubberViewIconWithClipDragEndedAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
+    void videoScrubberViewSelectedVideoClip(MNTVideoScrubberView&, const std::shared_ptr<MNTAssetClip>&) override {}
+
+    // Menu: answered by the editing operations; empty until they come.
+    void mainMenuViewTappedAddTextButton(MNTMainMenuView&) override {}
+    void mainMenuViewTappedAddVideoEffectButton(MNTMainMenuView&) override {}
+    void mainMenuViewTappedAddSoundFXButton(MNTMainMenuView&) override {}
+    void mainMenuViewTappedAddMusicButton(MNTMainMenuView&) override {}
+    void mainMenuViewAddImageButtonTapped(MNTMainMenuView&) override {}
+    void mainMenuViewAddVoiceButtonTapped(MNTMainMenuView&) override {}
+    void mainMenuViewVideoClipTappedOptionAtIndex(MNTMainMenuView&, const std::shared_ptr<MNTVideoClip>&, int32_t) override {}
+    void mainMenuViewSelectedOverlayStrength(MNTMainMenuView&, const std::shared_ptr<MNTOverlay>&, double) override {}
+    void mainMenuViewSelectedFilterStrength(MNTMainMenuView&, const std::shared_ptr<MNTVideoFilter>&, double) override {}
+    void mainMenuViewAppliedSettingsToClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
+    void mainMenuViewUpdatedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
+    void mainMenuViewChangedOpacityOfClip(MNTMainMenuView&, double, const std::shared_ptr<MNTClip>&) override {}
+    void mainMenuViewToggledShadowOfClip(MNTMainMenuView&, bool, const std::shared_ptr<MNTClip>&) override {}
+    void mainMenuViewRemovedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
+    void mainMenuViewOverlayDownloadStarted(MNTMainMenuView&) override {}
+    void mainMenuViewChangedTransitionDuration(MNTMainMenuView&, double) override {}
+    void mainMenuViewSelectedTransitionDuration(MNTMainMenuView&, const std::shared_ptr<MNTTransition>&, double) override {}
+    void mainMenuViewTransitionSelectionViewClosed(MNTMainMenuView&) override {}
+
+    // Element overlay: answered by the editing operations; empty until they come.
+    void elementsViewTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
+    void elementsViewDoubleTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
+    void elementsViewElementViewDraggEndedAtPoint(MNTVideoPlayerElementsView&, MNTBaseElementView&, const ui::Point&) override {}
+    void elementsViewElementViewChanged(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
+    void elementsViewDeselectedAllElementViews(MNTVideoPlayerElementsView&) override {}
+
+private:
+    std::shared_ptr<MNTVideoProjectEditViewController> self();
+    void setBigPlayImage(const std::string& name);
+    foundation::Time projectDuration() const;
+    void handOverBuild(bool refreshAsset);
+    void moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& player, int triesLeft);
+    void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
+
+    std::weak_ptr<MNTVideoProjectEditViewControllerDelegate> m_delegate;
+    std::shared_ptr<MNTVideoProject> m_videoProject;
+    std::shared_ptr<ui::Label> m_titleLabel;
+    std::shared_ptr<ui::View> m_videoPlayerMaxAreaView;
+    std::shared_ptr<ui::View> m_videoPlayerContainerView;
+    std::shared_ptr<MNTVideoPlayerView> m_videoPlayerView;
+    std::shared_ptr<MNTVideoPlayerElementsView> m_videoPlayerElementsView;
+    std::shared_ptr<MNTVideoScrubberView> m_videoScrubberView;
+    std::shared_ptr<ui::View> m_clipsCollectionViewContainer;
+    std::shared_ptr<MNTClipListView> m_clipListView;
+    std::shared_ptr<MNTMainMenuView> m_mainMenuView;
+    std::shared_ptr<ui::Button> m_backButton;
+    std::shared_ptr<ui::Button> m_saveVideoButton;
+    std::shared_ptr<ui::Button> m_bigPlayButton;
+    std::shared_ptr<ui::Button> m_fullScreenPreviewButton;
+    std::shared_ptr<MNTCustomTransitioningDelegate> m_customTransitionDelegate;
+    foundation::NotificationObserverToken m_dismissObserver;
+    bool m_isVideoPlaying { false };
+    foundation::Time m_currentTime { foundation::Time::zero() };
+    foundation::Time m_lastVideoClipEndTime { foundation::Time::zero() };
+    foundation::Time m_selectedVideoClipDuration { foundation::Time::invalid() };
+    foundation::Time m_insteadOfkCMTimeZero { foundation::Time::make(40, 600) };
+    std::vector<std::shared_ptr<MNTClip>> m_currentVideoAndTransitionClips;
+    std::string m_bigPlayImageName { "New Play" };
+    std::string m_playerSetUpError;
+    // Bumped whenever a new player set-up starts, so a late "tracks" answer for an older
+    // composition makes no player.
+    uint64_t m_setUpGeneration { 0 };
+};
