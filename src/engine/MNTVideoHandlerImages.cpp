@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "av/AssetWriter.hpp"
+#include "model/NRVImageRendering.hpp"
 #include "av/ImageGenerator.hpp"
 #include "draw/Image.hpp"
 #include "engine/MNTVideoHandler.hpp"
@@ -39,29 +40,6 @@ av::PixelBufferPtr grab(const av::AssetPtr& asset, const Time& time, const Size&
         return nullptr;
     }
     return picture.value();
-}
-
-// BGRA (premultiplied) to a picture.
-draw::ImagePtr imageFromBuffer(const av::PixelBuffer& buffer) {
-    if (buffer.format() != av::PixelFormat::BGRA32 && buffer.format() != av::PixelFormat::RGBA32)
-        return nullptr;
-    const int w = buffer.width(), h = buffer.height();
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = buffer.plane(0) + static_cast<size_t>(y) * buffer.stride(0);
-        uint8_t* dst = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-        if (buffer.format() == av::PixelFormat::RGBA32) {
-            std::memcpy(dst, src, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        for (int x = 0; x < w; ++x) {
-            dst[4 * x + 0] = src[4 * x + 2];
-            dst[4 * x + 1] = src[4 * x + 1];
-            dst[4 * x + 2] = src[4 * x + 0];
-            dst[4 * x + 3] = src[4 * x + 3];
-        }
-    }
-    return draw::Image::fromRGBA(w, h, rgba.data(), static_cast<size_t>(w) * 4);
 }
 
 }  // namespace
@@ -166,7 +144,7 @@ void MNTVideoHandler::createVideoFromImageWithAssetWriter(const std::shared_ptr<
 
 std::shared_ptr<const draw::Image> MNTVideoHandler::getUIImageOfVideoAsset(const av::AssetPtr& asset, const Time& time, const Size& size) {
     auto picture = grab(asset, time, size);
-    return picture ? imageFromBuffer(*picture) : nullptr;
+    return picture ? NRVImageRendering::imageFromPixelBuffer(*picture) : nullptr;
 }
 
 std::shared_ptr<const imaging::Image> MNTVideoHandler::getCIImageOfVideoAsset(const av::AssetPtr& asset, const Time& time, const Size& size) {
@@ -179,7 +157,7 @@ void MNTVideoHandler::getImageOfVideoAsset(const av::AssetPtr& asset, const Time
     dispatch::globalQueue()->async([asset, time, size, completion] {
         std::optional<Error> error;
         auto picture = grab(asset, time, size, &error);
-        auto image = picture ? imageFromBuffer(*picture) : nullptr;
+        auto image = picture ? NRVImageRendering::imageFromPixelBuffer(*picture) : nullptr;
         if (!image) {
             if (completion)
                 completion(nullptr, error.value_or(av::makeAVError(av::kAVErrorDecodeFailed, "The picture could not be taken")));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "draw/Context.hpp"
 
@@ -9,6 +10,31 @@ using draw::BitmapContext;
 using draw::Image;
 using draw::ImagePtr;
 using foundation::Rect;
+
+draw::ImagePtr NRVImageRendering::imageFromPixelBuffer(const av::PixelBuffer& buffer) {
+    const bool bgra = buffer.format() == av::PixelFormat::BGRA32;
+    if (!bgra && buffer.format() != av::PixelFormat::RGBA32)
+        return nullptr;
+    const int w = buffer.width(), h = buffer.height();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = buffer.plane(0) + static_cast<size_t>(y) * buffer.stride(0);
+        uint8_t* dst = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        if (!bgra) {
+            std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            dst[4 * x + 0] = src[4 * x + 2];
+            dst[4 * x + 1] = src[4 * x + 1];
+            dst[4 * x + 2] = src[4 * x + 0];
+            dst[4 * x + 3] = src[4 * x + 3];
+        }
+    }
+    return draw::Image::fromRGBA(w, h, rgba.data(), static_cast<size_t>(w) * 4);
+}
 
 av::PixelBufferPtr NRVImageRendering::nrv_pixelBufferFromCGImage(const Image& bitmap, const foundation::Size& size,
                                                                  bool isSquare) {

@@ -17,6 +17,8 @@ public:
     // the height; square swaps the two). none for a size that is not positive.
     static av::PixelBufferPtr nrv_pixelBufferFromCGImage(const draw::Image& bitmap, const foundation::Size& size,
                                                          bool isSquare);
+    // The pixels of a BGRA or RGBA buffer as a bitmap at scale 1; none for other formats.
+    static draw::ImagePtr imageFromPixelBuffer(const av::PixelBuffer& buffer);
     // The image redrawn upright at scale 1; an upright image is returned as it is.
     static draw::ImagePtr nrv_fixOrientation(const draw::ImagePtr& image);
     static draw::ImagePtr rectangleImageWithSize(const foundation::Size& size, const draw::Color& color);
