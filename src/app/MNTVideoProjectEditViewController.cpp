@@ -3,6 +3,7 @@
 #include "editor/MNTAppStyle.hpp"
 #include "engine/MNTVideoHandler.hpp"
 #include "foundation/Dispatch.hpp"
+#include "foundation/Localization.hpp"
 #include "foundation/Log.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
@@ -85,6 +86,10 @@ void MNTVideoProjectEditViewController::viewDidLoad() {
     createAndPlaceSubViews();
     reloadClipList();
     m_clipListView->showInstructionLabelForFirstClip();
+    observeDismissals();
+}
+
+void MNTVideoProjectEditViewController::observeDismissals() {
     std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
     m_dismissObserver = foundation::NotificationCenter::defaultCenter().addObserver(
         kModalViewControllerDismissedNotification, nullptr, foundation::dispatch::mainQueue(), [weak](const foundation::Notification&) {
@@ -139,6 +144,7 @@ void MNTVideoProjectEditViewController::createAndPlaceSubViews() {
     m_backButton = makeButton({});
     m_backButton->setBackgroundImage(ui::imageNamed("Back"));
     m_backButton->setContentEdgeInsets({ 20, 5, 20, 0 });
+    m_backButton->addTarget(ui::ControlEventTouchUpInside, action(&MNTVideoProjectEditViewController::backButtonTapped));
     m_backButton->setTestId("editor.back");
     root->addSubview(m_backButton);
 
@@ -409,4 +415,43 @@ void MNTVideoProjectEditViewController::videoScrubberViewEndedDragging(MNTVideoS
         m_videoPlayerView->pause();
     setBigPlayImage("New Play");
     m_bigPlayButton->setAlpha(1);
+}
+
+void MNTVideoProjectEditViewController::backButtonTapped() {
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    if (m_videoPlayerView)
+        m_videoPlayerView->pause();
+    m_mainMenuView->cancelAllOperations();
+    ui::ProgressOverlay::showWithStatus(foundation::localizedString("SAVING"));
+    m_dismissObserver.reset();
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    MNTVideoProjectHandler::saveVideoProject(m_videoProject, [weak](bool saved) {
+        auto me = weak.lock();
+        if (!me)
+            return;
+        if (!saved) {
+            // The file on disk is stale: leaving now would lose the edits.
+            me->m_leaving = false;
+            me->observeDismissals();
+            ui::ProgressOverlay::showError("The project could not be saved. Try again.");
+            return;
+        }
+        me->m_videoScrubberView->invalidate();
+        me->m_clipListView->invalidate();
+        ui::ProgressOverlay::dismiss();
+        me->dismissViewControllerAnimated(true, [weak] {
+            auto me = weak.lock();
+            if (!me)
+                return;
+            auto& store = MNTVideoProjectHandler::sharedManager();
+            store.setVideoProject(nullptr);
+            store.setVideoClip(nullptr);
+            if (auto d = me->delegate())
+                d->videoEditViewControllerCancelledWithVideoProject(*me, me->m_videoProject);
+            if (me->m_videoPlayerView)
+                me->m_videoPlayerView->invalidate();
+        });
+    });
 }

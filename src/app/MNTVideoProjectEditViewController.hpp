@@ -81,6 +81,9 @@ public:
     void refreshScrubberAndPlayerWithTime(foundation::Time& time, bool refreshesScrubberBuffers, bool refreshAsset);
     void receivedModalViewControllerDismissedNotification();
     void bigPlayButtonTapped();
+    // Saves and leaves: the store forgets the project and the delegate hears after the dismissal.
+    // A save that fails shows its error and the editor stays.
+    void backButtonTapped();
 
     // Player.
     void videoPlayerChangedStatusPlaying(bool playing) override;
@@ -130,6 +133,7 @@ private:
     void setBigPlayImage(const std::string& name);
     foundation::Time projectDuration() const;
     void handOverBuild(bool refreshAsset);
+    void observeDismissals();
     void moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& player, int triesLeft);
     void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
 
@@ -161,4 +165,5 @@ private:
     // Bumped whenever a new player set-up starts, so a late "tracks" answer for an older
     // composition makes no player.
     uint64_t m_setUpGeneration { 0 };
+    bool m_leaving { false };
 };

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/MNTEditorLaunch.hpp"
+#include "app/MNTProjectGalleryStandIn.hpp"
 #include "app/MNTShareViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "draw/Font.hpp"
@@ -28,6 +29,7 @@
 #include "model/MNTVideoProjectHandler.hpp"
 #include "system/Handoff.hpp"
 #include "ui/Application.hpp"
+#include "ui/CloseRequest.hpp"
 #include "ui/ProgressOverlay.hpp"
 #include "ui/Simulator.hpp"
 #include "ui/ViewController.hpp"
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     std::shared_ptr<MNTVideoProjectEditViewController> editor;
+    std::shared_ptr<MNTProjectGalleryStandIn> gallery;
     auto root = makeRootScreen();
     if (shareProjectID.empty()) {
         auto opened = MNTEditorLaunch::openProject(launch, ui::Screen::main().size);
@@ -130,8 +133,12 @@ int main(int argc, char** argv) {
             finishWork();
             return 1;
         }
-        editor = MNTVideoProjectEditViewController::initWithVideoProject(opened->project);
-        window->setRootViewController(editor);
+        // Leaving the editor (back, or the window's close button) ends the app; main waits for
+        // the saves before it returns.
+        gallery = std::make_shared<MNTProjectGalleryStandIn>(opened->project, [&app] { app.quit(); });
+        window->setRootViewController(gallery);
+        editor = gallery->editor();
+        ui::setCloseRequestHandler([gallery] { return gallery->leaveEditor(); });
         std::string addErrors;
         for (auto& line : opened->addErrors) {
             std::fprintf(stderr, "Montaro: cannot add %s\n", line.c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MNTEditorLaunch.hpp"
+#include "app/MNTProjectGalleryStandIn.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "av/MediaFixtures.hpp"
 #include "draw/Image.hpp"
@@ -12,6 +13,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "support/TestSupport.hpp"
+#include "ui/ProgressOverlay.hpp"
 #include "ui/UiFixture.hpp"
 
 using foundation::Time;
@@ -196,6 +198,70 @@ TEST_F(EditorTest, LaunchOpensTheNewestProjectOrMakesOneAndReportsBadFiles) {
     unknown = {};
     unknown.projectID = "no-such-project";
     EXPECT_FALSE(MNTEditorLaunch::openProject(unknown, { 390, 844 }).ok());
+}
+
+TEST_F(EditorTest, BackSavesAndLeavesAndTheStandInDropsAProjectWithoutVideo) {
+    struct Case {
+        const char* name;
+        bool withVideo;
+        bool failWrites;
+        bool byCloseButton;
+    };
+    const Case cases[] = {
+        { "with a clip, by the back button", true, false, false },
+        { "without a clip, by the window's close button", false, false, true },
+        { "a failed save keeps the editor", true, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNTEditorLaunchOptions options;
+        options.newProjectRatio = "16:9";
+        if (c.withVideo)
+            options.addFiles = { movie("a.mov", 1) };
+        auto opened = MNTEditorLaunch::openProject(options, { 390, 844 });
+        ASSERT_TRUE(opened.ok());
+        auto project = opened->project;
+        MNTVideoProjectHandler::waitUntilSavesFinish(30);
+        project->setName(std::string("Trip"));
+        bool finished = false;
+        auto gallery = std::make_shared<MNTProjectGalleryStandIn>(project, [&] { finished = true; });
+        window->setRootViewController(gallery);
+        sim->advance(0.5);
+        auto shown = gallery->editor();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(gallery->presentedViewController(), std::static_pointer_cast<ui::ViewController>(shown));
+        const std::string folder = foundation::files::parentPath(MNTVideoProjectHandler::projectFilePath(project->projectID()));
+
+        MNTVideoProjectHandler::setFailWritesForTesting(c.failWrites);
+        if (c.byCloseButton)
+            ASSERT_TRUE(gallery->leaveEditor());
+        else
+            ASSERT_TRUE(sim->tapId("editor.back"));
+        bool left = dispatch::runMainLoopUntil([&] {
+            sim->advance(0.05);
+            return finished || ui::ProgressOverlay::isShowingError();
+        }, 20);
+        MNTVideoProjectHandler::setFailWritesForTesting(false);
+        ASSERT_TRUE(left);
+        if (c.failWrites) {
+            EXPECT_FALSE(finished);
+            EXPECT_EQ(gallery->presentedViewController(), std::static_pointer_cast<ui::ViewController>(shown));
+            EXPECT_EQ(MNTVideoProjectHandler::sharedManager().getVideoProject(), project);
+            ui::ProgressOverlay::dismiss();
+        } else {
+            EXPECT_FALSE(gallery->presentedViewController());
+            EXPECT_FALSE(MNTVideoProjectHandler::sharedManager().getVideoProject());
+            EXPECT_EQ(foundation::files::isDirectory(folder), c.withVideo);
+            if (c.withVideo) {
+                auto reloaded = MNTVideoProjectHandler::loadVideoProjectWithProjectID(project->projectID());
+                ASSERT_TRUE(reloaded);
+                EXPECT_EQ(reloaded->name(), std::optional<std::string>("Trip"));
+                EXPECT_EQ(reloaded->videoClips().size(), 1u);
+            }
+        }
+        window->setRootViewController(nullptr);
+        sim->advance(0.5);
+    }
 }
 
 #ifdef MONTARO_APP_BINARY

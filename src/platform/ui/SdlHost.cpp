@@ -13,6 +13,7 @@
 #include "foundation/Dispatch.hpp"
 #include "ui/Animation.hpp"
 #include "ui/Application.hpp"
+#include "ui/CloseRequest.hpp"
 #include "ui/BlurView.hpp"
 #include "ui/Render.hpp"
 #include "ui/Ticker.hpp"
@@ -399,7 +400,8 @@ foundation::Status Application::runWindowed(const std::string& title) {
         double wait = frames ? -1 : std::min({ secondsUntilNextTimer(), foundation::dispatch::secondsUntilNextMainTimer(), 0.25 });
         EventOutcome outcome = waitAndHandleEvents(wait, *window, host, mouseDown);
         const double workStart = now();
-        m_quit = m_quit || outcome.quit;
+        if (outcome.quit && !closeRequestKeepsRunning())
+            m_quit = true;
         m_redraw = m_redraw || outcome.redraw;
         step();
         if (m_quitAfter > 0 && now() - started >= m_quitAfter)
