@@ -200,14 +200,16 @@ void Queue::sync(Task task) {
     done.wait();
 }
 
+// The queues live as long as the process: work that a pool thread finishes while the program
+// exits may still post to them, and must not reach a destroyed queue.
 QueuePtr mainQueue() {
-    static QueuePtr q = std::make_shared<MainQueue>();
-    return q;
+    static auto* q = new QueuePtr(std::make_shared<MainQueue>());
+    return *q;
 }
 
 QueuePtr globalQueue(Priority priority) {
-    static QueuePtr queues[4] = { std::make_shared<GlobalQueue>(Priority::Background), std::make_shared<GlobalQueue>(Priority::Low),
-                                  std::make_shared<GlobalQueue>(Priority::Default), std::make_shared<GlobalQueue>(Priority::High) };
+    static auto* queues = new QueuePtr[4] { std::make_shared<GlobalQueue>(Priority::Background), std::make_shared<GlobalQueue>(Priority::Low),
+                                            std::make_shared<GlobalQueue>(Priority::Default), std::make_shared<GlobalQueue>(Priority::High) };
     return queues[static_cast<int>(priority)];
 }
 
