@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr long kOfflineErrorCode = 100;
 
 std::optional<std::string>& soundFolderOverride() {
     static std::optional<std::string> folder;
@@ -59,15 +58,8 @@ void MNTAddSoundEffectViewController::getSoundEffectList() {
         auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
         if (!self || self->m_closed)
             return;
-        if (error) {
-            if (error->code == kOfflineErrorCode) {
-                self->setRetryVisible(true);
-                ui::ProgressOverlay::dismiss();
-            } else {
-                ui::ProgressOverlay::showError(error->message);
-            }
+        if (self->showLoadError(error))
             return;
-        }
         self->setRetryVisible(false);
         ui::ProgressOverlay::dismiss();
         self->m_soundEffectPacks = packs.value_or(MNTProductList {});
@@ -100,15 +92,8 @@ void MNTAddSoundEffectViewController::updateTable() {
         auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
         if (!self || self->m_closed)
             return;
-        if (error) {
-            if (error->code == kOfflineErrorCode) {
-                self->setRetryVisible(true);
-                ui::ProgressOverlay::dismiss();
-            } else {
-                ui::ProgressOverlay::showError(error->message);
-            }
+        if (self->showLoadError(error))
             return;
-        }
         ui::ProgressOverlay::dismiss();
         self->setRetryVisible(false);
         self->m_soundEffects = sounds.value_or(MNTSoundList {});

@@ -23,7 +23,6 @@ using foundation::TimeRange;
 
 namespace {
 
-constexpr long kOfflineErrorCode = 100;
 constexpr const char* kCorruptedText = "Media corrupted, please download it again";
 constexpr const char* kLowSpaceText =
     "Video FX cannot be downloaded because it looks like you're running low on disk space. Please free up some space on your device and try again.";
@@ -96,15 +95,8 @@ void MNTAddVideoEffectViewController::getVideoEffectList() {
         auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
         if (!self || self->m_closed)
             return;
-        if (error) {
-            if (error->code == kOfflineErrorCode) {
-                self->setRetryVisible(true);
-                ui::ProgressOverlay::dismiss();
-            } else {
-                ui::ProgressOverlay::showError(error->message);
-            }
+        if (self->showLoadError(error))
             return;
-        }
         self->setRetryVisible(false);
         ui::ProgressOverlay::dismiss();
         self->m_videoEffectPacks = packs.value_or(MNTProductList {});
@@ -136,15 +128,8 @@ void MNTAddVideoEffectViewController::updateTable() {
             auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
             if (!self || self->m_closed)
                 return;
-            if (error) {
-                if (error->code == kOfflineErrorCode) {
-                    self->setRetryVisible(true);
-                    ui::ProgressOverlay::dismiss();
-                } else {
-                    ui::ProgressOverlay::showError(error->message);
-                }
+            if (self->showLoadError(error))
                 return;
-            }
             ui::ProgressOverlay::dismiss();
             self->setRetryVisible(false);
             self->m_videoEffects = effects.value_or(MNTVideoEffectList {});

@@ -6,6 +6,7 @@
 #include "editor/MNTMenuButton.hpp"
 #include "foundation/Format.hpp"
 #include "ui/Animation.hpp"
+#include "ui/ProgressOverlay.hpp"
 
 namespace {
 
@@ -271,4 +272,18 @@ void MNTPackBrowserViewController::setPreviewProgress(double percent) {
         return;
     if (auto cell = cellAt(m_selectedIndexPath->row()))
         cell->setPlayingPercent(percent);
+}
+
+bool MNTPackBrowserViewController::showLoadError(const std::optional<foundation::Error>& error) {
+    if (!error)
+        return false;
+    // The backend reader's offline refusal.
+    constexpr long kOfflineErrorCode = 100;
+    if (error->code == kOfflineErrorCode) {
+        setRetryVisible(true);
+        ui::ProgressOverlay::dismiss();
+    } else {
+        ui::ProgressOverlay::showError(error->message);
+    }
+    return true;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "foundation/Error.hpp"
 #include <vector>
 
 #include "av/AudioPlayer.hpp"
@@ -99,6 +101,9 @@ protected:
     // The reload that follows a pack tap, after kReloadDelay.
     void scheduleReload(std::function<void()> reload);
     void setRetryVisible(bool visible) { m_internetConnectionRetryButton->setHidden(!visible); }
+    // A failed list load: offline shows the retry button, anything else the error. True when
+    // there was an error to show.
+    bool showLoadError(const std::optional<foundation::Error>& error);
     void reloadListToTop();
     void setSelectedIndexPath(std::optional<ui::IndexPath> ip) { m_selectedIndexPath = ip; }
     void setPreviewProgress(double percent);
