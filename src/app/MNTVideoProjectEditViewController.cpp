@@ -25,6 +25,8 @@ std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame) { return ui::View:
 
 MNTVideoProjectEditViewController::MNTVideoProjectEditViewController(std::shared_ptr<MNTVideoProject> project)
     : m_videoProject(std::move(project)) {
+    // Clips are copied by archiving (duplicates, trims) also in a project that was never loaded.
+    MNTVideoProject::registerArchivableClasses();
     if (m_videoProject)
         m_videoProject->setRenderMode(0);
     m_lastVideoClipEndTime = projectDuration();

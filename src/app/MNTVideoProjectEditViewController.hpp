@@ -2,7 +2,9 @@
 // The editor screen: one project previewed, scrubbed on the timeline and edited through the clip
 // strip and the bottom menu. Laid out once as frames for the root view's size and the window's
 // safe-area insets; the preview player comes when the composition's tracks have loaded.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/MNTBaseViewController.hpp"
@@ -11,12 +13,16 @@
 #include "editor/MNTVideoPlayerElementsView.hpp"
 #include "editor/MNTVideoPlayerView.hpp"
 #include "editor/MNTVideoScrubberView.hpp"
+#include "av/Asset.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
 #include "panels/MNTMainMenuView.hpp"
 #include "ui/Control.hpp"
 #include "ui/Label.hpp"
 
+class MNTSound;
+class MNTVoice;
+class MNTVideoClip;
 class MNTVideoProject;
 class MNTVideoProjectEditViewController;
 
@@ -95,11 +101,53 @@ public:
     void videoScrubberViewBeganDragging(MNTVideoScrubberView& view) override;
     void videoScrubberViewEndedDragging(MNTVideoScrubberView& view) override;
     void videoScrubberViewEndedDecelerating(MNTVideoScrubberView& view) override {}
-    void videoScrubberViewTappedIconOfClip(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&) override {}
-    void videoScrubberViewIconWithClipDragBeganAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
-    void videoScrubberViewIconWithClipDraggedToTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
-    void videoScrubberViewIconWithClipDragEndedAtTime(MNTVideoScrubberView&, const std::shared_ptr<MNTClip>&, const foundation::Time&) override {}
-    void videoScrubberViewSelectedVideoClip(MNTVideoScrubberView&, const std::shared_ptr<MNTAssetClip>&) override {}
+    // Clip icons on the timeline: taps, drags within the per-kind limits, drops, video clip selection.
+    void videoScrubberViewTappedIconOfClip(MNTVideoScrubberView& view, const std::shared_ptr<MNTClip>& clip) override;
+    void videoScrubberViewIconWithClipDragBeganAtTime(MNTVideoScrubberView& view, const std::shared_ptr<MNTClip>& clip,
+                                                      const foundation::Time& time) override;
+    void videoScrubberViewIconWithClipDraggedToTime(MNTVideoScrubberView& view, const std::shared_ptr<MNTClip>& clip,
+                                                    const foundation::Time& time) override;
+    void videoScrubberViewIconWithClipDragEndedAtTime(MNTVideoScrubberView& view, const std::shared_ptr<MNTClip>& clip,
+                                                      const foundation::Time& time) override;
+    void videoScrubberViewSelectedVideoClip(MNTVideoScrubberView& view, const std::shared_ptr<MNTAssetClip>& clip) override;
+
+    // ---- Clip operations (MNTVideoProjectEditViewControllerClips.cpp) ----
+
+    // How many clips of a kind may overlap one range: 2 video effects, 5 sound effects, 3 music,
+    // 20 texts, 5 images, 3 voice-overs; 0 for any other type.
+    static int clipLimitForType(int32_t type);
+    // The localized refusal text for a kind with its limit filled in ("" for other types).
+    static std::string clipLimitRefusalText(int32_t type);
+    // Whether fewer clips of the type than its limit overlap the range; `clip` (may be null) is
+    // not counted against itself.
+    bool checkIfAllowedToAddNewClip(const std::shared_ptr<MNTClip>& clip, int32_t type, const foundation::TimeRange& range) const;
+    // The range a clip would take when moved to start at `time` (a video effect is trapped
+    // inside the video clip under that time).
+    foundation::TimeRange timeRangeOfClipMovedToTime(const std::shared_ptr<MNTClip>& clip, const foundation::Time& time) const;
+
+    // A sound effect, music item or voice recording becomes a clip at `time`. The sound-effect
+    // and music files come from the built-in sounds or the resources (by their own extension);
+    // a library song is first written to an M4A file of its own. Errors are shown.
+    void addSoundAtTime(const foundation::Time& time, const std::shared_ptr<MNTSound>& soundEffect);
+    void addMusicAtTime(const foundation::Time& time, const std::shared_ptr<MNTSound>& music);
+    void addVoiceAtTime(const foundation::Time& time, const std::shared_ptr<MNTVoice>& voice);
+    // A deep copy of the clip with a new identifier placed right after it; completes on main.
+    void duplicateAsset(const std::shared_ptr<MNTVideoClip>& clip, std::function<void(const std::optional<foundation::Error>&)> completion);
+    // The file of a built-in sound item (empty when the name is not a plain file name).
+    static std::string bundleSoundPath(const MNTSound& sound);
+    // The length of the first track of the kind in a built-in sound file; none when the file
+    // has no such track (such a file is refused).
+    static std::optional<foundation::Time> getAssetDurationOfTrackWithType(av::MediaType type, const std::string& fileName,
+                                                                          const std::string& extension);
+    // Replaces the clip by a new clip of its [start, end) part (times on the clip's own
+    // timeline), removes the overlaid clips on the cut-off ranges and closes the gaps, then
+    // saves, rebuilds and refreshes. The caller shows the progress overlay; it is dismissed on
+    // every path.
+    void trimVideoClip(const std::shared_ptr<MNTVideoClip>& clip, const foundation::Time& start, const foundation::Time& end);
+    // Drops the overlaid clips that start after the project's end and their element views.
+    void removeClipsOutsideProjectTimerangeWithCompletionBlock(std::function<void(const std::optional<foundation::Error>&)> completion);
+    // The strip selects the clip and the menu shows its options.
+    void showOptionsMenuForVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
 
     // Menu: answered by the editing operations; empty until they come.
     void mainMenuViewTappedAddTextButton(MNTMainMenuView&) override {}
@@ -136,6 +184,9 @@ private:
     void observeDismissals();
     void moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& player, int triesLeft);
     void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
+    // Steps of the clip operations.
+    void finishAudioAdd(const std::shared_ptr<MNTClip>& clip, const std::optional<foundation::Error>& error, bool addIcon);
+    void saveDroppedClip(const std::shared_ptr<MNTClip>& clip);
 
     std::weak_ptr<MNTVideoProjectEditViewControllerDelegate> m_delegate;
     std::shared_ptr<MNTVideoProject> m_videoProject;
