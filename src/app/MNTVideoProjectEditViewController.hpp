@@ -14,8 +14,11 @@
 #include "editor/MNTVideoPlayerView.hpp"
 #include "editor/MNTVideoScrubberView.hpp"
 #include "av/Asset.hpp"
+#include "foundation/Color.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
+#include "media/MNTAddSoundEffectViewController.hpp"
+#include "media/MNTAddVideoEffectViewController.hpp"
 #include "panels/MNTMainMenuView.hpp"
 #include "ui/Control.hpp"
 #include "ui/Label.hpp"
@@ -25,6 +28,10 @@ class MNTVoice;
 class MNTVideoClip;
 class MNTVideoProject;
 class MNTVideoProjectEditViewController;
+class MNTTextClip;
+namespace draw {
+class Image;
+}
 
 class MNTVideoProjectEditViewControllerDelegate {
 public:
@@ -38,7 +45,9 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTVideoScrubberViewDelegate,
                                           public MNTMainMenuViewDelegate,
                                           public MNTVideoPlayerElementsViewDelegate,
-                                          public MNTClipListViewDelegate {
+                                          public MNTClipListViewDelegate,
+                                          public MNTAddSoundEffectViewControllerDelegate,
+                                          public MNTAddVideoEffectViewControllerDelegate {
 public:
     static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
 
@@ -149,32 +158,69 @@ public:
     // The strip selects the clip and the menu shows its options.
     void showOptionsMenuForVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
 
-    // Menu: answered by the editing operations; empty until they come.
-    void mainMenuViewTappedAddTextButton(MNTMainMenuView&) override {}
-    void mainMenuViewTappedAddVideoEffectButton(MNTMainMenuView&) override {}
-    void mainMenuViewTappedAddSoundFXButton(MNTMainMenuView&) override {}
-    void mainMenuViewTappedAddMusicButton(MNTMainMenuView&) override {}
-    void mainMenuViewAddImageButtonTapped(MNTMainMenuView&) override {}
-    void mainMenuViewAddVoiceButtonTapped(MNTMainMenuView&) override {}
-    void mainMenuViewVideoClipTappedOptionAtIndex(MNTMainMenuView&, const std::shared_ptr<MNTVideoClip>&, int32_t) override {}
-    void mainMenuViewSelectedOverlayStrength(MNTMainMenuView&, const std::shared_ptr<MNTOverlay>&, double) override {}
-    void mainMenuViewSelectedFilterStrength(MNTMainMenuView&, const std::shared_ptr<MNTVideoFilter>&, double) override {}
-    void mainMenuViewAppliedSettingsToClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
-    void mainMenuViewUpdatedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
-    void mainMenuViewChangedOpacityOfClip(MNTMainMenuView&, double, const std::shared_ptr<MNTClip>&) override {}
-    void mainMenuViewToggledShadowOfClip(MNTMainMenuView&, bool, const std::shared_ptr<MNTClip>&) override {}
-    void mainMenuViewRemovedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override {}
-    void mainMenuViewOverlayDownloadStarted(MNTMainMenuView&) override {}
-    void mainMenuViewChangedTransitionDuration(MNTMainMenuView&, double) override {}
-    void mainMenuViewSelectedTransitionDuration(MNTMainMenuView&, const std::shared_ptr<MNTTransition>&, double) override {}
-    void mainMenuViewTransitionSelectionViewClosed(MNTMainMenuView&) override {}
+    // Menu (answered in MNTVideoProjectEditViewControllerAnswers*.cpp).
+    void mainMenuViewTappedAddTextButton(MNTMainMenuView&) override;
+    void mainMenuViewTappedAddVideoEffectButton(MNTMainMenuView&) override;
+    void mainMenuViewTappedAddSoundFXButton(MNTMainMenuView&) override;
+    void mainMenuViewTappedAddMusicButton(MNTMainMenuView&) override;
+    void mainMenuViewAddImageButtonTapped(MNTMainMenuView&) override;
+    void mainMenuViewAddVoiceButtonTapped(MNTMainMenuView&) override;
+    void mainMenuViewVideoClipTappedOptionAtIndex(MNTMainMenuView&, const std::shared_ptr<MNTVideoClip>&, int32_t) override;
+    void mainMenuViewSelectedOverlayStrength(MNTMainMenuView&, const std::shared_ptr<MNTOverlay>&, double) override;
+    void mainMenuViewSelectedFilterStrength(MNTMainMenuView&, const std::shared_ptr<MNTVideoFilter>&, double) override;
+    void mainMenuViewAppliedSettingsToClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override;
+    void mainMenuViewUpdatedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override;
+    void mainMenuViewChangedOpacityOfClip(MNTMainMenuView&, double, const std::shared_ptr<MNTClip>&) override;
+    void mainMenuViewToggledShadowOfClip(MNTMainMenuView&, bool, const std::shared_ptr<MNTClip>&) override;
+    void mainMenuViewRemovedClip(MNTMainMenuView&, const std::shared_ptr<MNTClip>&) override;
+    void mainMenuViewOverlayDownloadStarted(MNTMainMenuView&) override;
+    void mainMenuViewChangedTransitionDuration(MNTMainMenuView&, double) override;
+    void mainMenuViewSelectedTransitionDuration(MNTMainMenuView&, const std::shared_ptr<MNTTransition>&, double) override;
+    void mainMenuViewTransitionSelectionViewClosed(MNTMainMenuView&) override;
 
-    // Element overlay: answered by the editing operations; empty until they come.
-    void elementsViewTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
-    void elementsViewDoubleTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
-    void elementsViewElementViewDraggEndedAtPoint(MNTVideoPlayerElementsView&, MNTBaseElementView&, const ui::Point&) override {}
-    void elementsViewElementViewChanged(MNTVideoPlayerElementsView&, MNTBaseElementView&) override {}
-    void elementsViewDeselectedAllElementViews(MNTVideoPlayerElementsView&) override {}
+    // Element overlay.
+    void elementsViewTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override;
+    void elementsViewDoubleTappedElementView(MNTVideoPlayerElementsView&, MNTBaseElementView&) override;
+    void elementsViewElementViewDraggEndedAtPoint(MNTVideoPlayerElementsView&, MNTBaseElementView&, const ui::Point&) override;
+    void elementsViewElementViewChanged(MNTVideoPlayerElementsView&, MNTBaseElementView&) override;
+    void elementsViewDeselectedAllElementViews(MNTVideoPlayerElementsView&) override;
+
+    // Clip strip.
+    void clipListViewSelectedClip(MNTClipListView& view, const std::shared_ptr<MNTAssetClip>& clip) override;
+    void clipListViewTappedAddVideoClipButton(MNTClipListView& view, ui::Button& button) override;
+    void clipListViewTappedDeleteButtonOfClip(MNTClipListView& view, const std::shared_ptr<MNTAssetClip>& clip) override;
+    void clipListViewReorderedInitialIndexOfDraggedView(MNTClipListView& view, int32_t initialIndex) override;
+    // The delete confirmation's "Remove".
+    void removeVideoClipConfirmed(const std::shared_ptr<MNTVideoClip>& clip);
+
+    // Browsers and pickers.
+    void addSoundEffectViewControllerSelectedSoundEffect(MNTAddSoundEffectViewController& vc, const std::shared_ptr<MNTSound>& sound) override;
+    void addVideoEffectViewControllerSelecteVideodEffect(MNTAddVideoEffectViewController& vc,
+                                                        const std::shared_ptr<MNTVideoEffect>& effect) override;
+    void addMusicViewControlerSelectedMusic(ui::ViewController& picker, const std::shared_ptr<MNTSound>& music);
+    void addImageViewControllerSelectedImage(ui::ViewController& picker, const std::shared_ptr<const draw::Image>& image);
+    void addVoiceViewControllerDidCancel(ui::ViewController& recorder) {}
+    void addVoiceViewControllerDidFinishWithAudioAtPath(ui::ViewController& recorder, const std::string& path);
+    void assetPickerControllerFinishedPickingAssets(ui::ViewController& picker);
+    void assetPickerControllerCanceled(ui::ViewController& picker);
+
+    // Clip screens (cards stand in for the screens not built yet).
+    void textEditViewControllerDismissedWithClip(ui::ViewController& screen, const std::shared_ptr<MNTTextClip>& clip);
+    void videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(
+        ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip, const std::vector<foundation::TimeRange>& removalRanges,
+        const std::vector<foundation::TimeRange>& shiftRanges);
+    void videoClipTrimViewControllerVideoClipTrimStartTimeTrimEndTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                                      const foundation::Time& start, const foundation::Time& end);
+    void videoClipTrimViewControllerVideoClipCutStartTimeCutEndTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                                    const foundation::Time& start, const foundation::Time& end);
+    void videoClipTrimViewControllerVideoClipSplitAtTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                         const foundation::Time& time);
+
+    // The progress overlay's text while a clip is reversed, at fraction p.
+    static std::string reverseProgressText(float p);
+    const foundation::Color& lastTextClipColor() const { return m_lastTextClipColor; }
+    const std::string& lastTextClipFontName() const { return m_lastTextClipFontName; }
+    foundation::Time selectedVideoClipDuration() const { return m_selectedVideoClipDuration; }
 
 private:
     std::shared_ptr<MNTVideoProjectEditViewController> self();
@@ -187,6 +233,19 @@ private:
     // Steps of the clip operations.
     void finishAudioAdd(const std::shared_ptr<MNTClip>& clip, const std::optional<foundation::Error>& error, bool addIcon);
     void saveDroppedClip(const std::shared_ptr<MNTClip>& clip);
+    // Answers' shared steps.
+    void presentPicker(const std::shared_ptr<ui::ViewController>& picker);
+    void presentClipScreen(const std::shared_ptr<ui::ViewController>& screen);
+    std::shared_ptr<ui::ViewController> makeVideoClipEditScreen(const std::shared_ptr<MNTVideoClip>& clip);
+    std::shared_ptr<ui::ViewController> makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>& clip);
+    std::shared_ptr<ui::ViewController> makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip);
+    std::shared_ptr<ui::ViewController> makePickerStandIn(const std::string& title);
+    void showMainMenuOrNoClips(bool withFullScreenButton);
+    void removeElementViews(const std::vector<std::string>& clipIDs);
+    void reverseVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
+    void openTransitionPanelForVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
+    void showTransitionTooLongAlert();
+    void finishClipFileOperation(const std::shared_ptr<MNTVideoClip>& shownClip);
 
     std::weak_ptr<MNTVideoProjectEditViewControllerDelegate> m_delegate;
     std::shared_ptr<MNTVideoProject> m_videoProject;
@@ -211,6 +270,10 @@ private:
     foundation::Time m_selectedVideoClipDuration { foundation::Time::invalid() };
     foundation::Time m_insteadOfkCMTimeZero { foundation::Time::make(40, 600) };
     std::vector<std::shared_ptr<MNTClip>> m_currentVideoAndTransitionClips;
+    foundation::Color m_lastTextClipColor { foundation::Color::white() };
+    std::string m_lastTextClipFontName { "Raleway-Black" };
+    std::shared_ptr<ui::ViewController> m_soundFXListViewController;
+    std::shared_ptr<ui::ViewController> m_addMusicViewController;
     std::string m_bigPlayImageName { "New Play" };
     std::string m_playerSetUpError;
     // Bumped whenever a new player set-up starts, so a late "tracks" answer for an older

@@ -1,0 +1,82 @@
+#include "app/MNTEditorScreenStandIns.hpp"
+
+#include "app/MNTVideoProjectEditViewController.hpp"
+#include "editor/MNTAppStyle.hpp"
+#include "model/MNTTextClip.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "ui/Control.hpp"
+#include "ui/Label.hpp"
+
+MNTEditorScreenStandIn::MNTEditorScreenStandIn(std::string title, ClosedAction closed)
+    : MNTBaseViewController(true), m_title(std::move(title)), m_closed(std::move(closed)) {}
+
+void MNTEditorScreenStandIn::viewDidLoad() {
+    MNTBaseViewController::viewDidLoad();
+    auto label = ui::View::make<ui::Label>(ui::Rect {});
+    label->setText(m_title);
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setTextColor(ui::Color::white());
+    label->setFont(mntstyle::appFont(18));
+    label->setNumberOfLines(0);
+    label->setTestId("standIn.title");
+    view()->addSubview(label);
+    m_label = label;
+
+    auto close = ui::View::make<ui::Button>(ui::Rect {});
+    close->setTitle("CLOSE");
+    close->setTitleColor(ui::Color::white());
+    close->setBackgroundColor(mntstyle::appColor(2));
+    close->setCornerRadius(5);
+    close->setTestId("standIn.close");
+    std::weak_ptr<MNTEditorScreenStandIn> weak = std::static_pointer_cast<MNTEditorScreenStandIn>(shared_from_this());
+    close->addTarget(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (auto me = weak.lock())
+            me->closeTapped();
+    });
+    view()->addSubview(close);
+    m_close = close;
+}
+
+void MNTEditorScreenStandIn::viewDidLayoutSubviews() {
+    const ui::Size size = view()->bounds().size;
+    m_label->setFrame(ui::Rect::make(20, size.height / 2 - 60, size.width - 40, 60));
+    m_close->setFrame(ui::Rect::make((size.width - 120) / 2, size.height / 2 + 10, 120, 40));
+}
+
+void MNTEditorScreenStandIn::closeTapped() {
+    auto closed = std::move(m_closed);
+    m_closed = nullptr;
+    auto me = std::static_pointer_cast<MNTEditorScreenStandIn>(shared_from_this());
+    dismissViewControllerAnimated(true, [closed, me] {
+        if (closed)
+            closed(*me);
+    });
+}
+
+// ---- The editor's screens: cards stand in for the ones not built yet ----
+
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipEditScreen(const std::shared_ptr<MNTVideoClip>&) {
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    // Leaving the clip edit screen without accepting answers with no clip.
+    return std::make_shared<MNTEditorScreenStandIn>("EDIT CLIP", [weak](MNTEditorScreenStandIn& card) {
+        if (auto me = weak.lock())
+            me->videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(card, nullptr, {}, {});
+    });
+}
+
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>&) {
+    return std::make_shared<MNTEditorScreenStandIn>("TRIM, CUT AND SPLIT", nullptr);
+}
+
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip) {
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    // The text entry screen answers with its clip when it closes.
+    return std::make_shared<MNTEditorScreenStandIn>("EDIT TEXT", [weak, clip](MNTEditorScreenStandIn& card) {
+        if (auto me = weak.lock())
+            me->textEditViewControllerDismissedWithClip(card, clip);
+    });
+}
+
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makePickerStandIn(const std::string& title) {
+    return std::make_shared<MNTEditorScreenStandIn>(title, nullptr);
+}
