@@ -246,12 +246,13 @@ TEST_F(AnswersTest, ReverseShowsItsProgressAndReplacesTheClipByTheReversedOne) {
 
 TEST_F(AnswersTest, APictureBecomesAHundredPointBoxForThreeSecondsBehindTheTexts) {
     open({ 6 });
-    addTextAt(0.5);
-    editor->videoPlayerElementsView()->setCurrentTime(sec(1));
+    scrubTo(0.5);
+    editor->mainMenuViewTappedAddTextButton(menu());
+    ASSERT_TRUE(settle([&] { return project->textClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->textClips()[0]); }));
     scrubTo(1);
     auto picture = draw::Image::filled(4000, 3000, draw::Color { 0, 0.5, 1, 1 });
     editor->addImageViewControllerSelectedImage(*editor, picture);
-    ASSERT_TRUE(settle([&] { return project->imageClips().size() == 1; }));
+    ASSERT_TRUE(settle([&] { return project->imageClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->imageClips()[0]); }));
     auto image = project->imageClips()[0];
     ASSERT_TRUE(image->image());
     EXPECT_EQ(image->image()->pixelWidth(), 1080);
@@ -261,13 +262,6 @@ TEST_F(AnswersTest, APictureBecomesAHundredPointBoxForThreeSecondsBehindTheTexts
     EXPECT_EQ(image->startTime(), sec(1));
     EXPECT_EQ(image->duration(), Time::make(3, 1));
     // Texts stay in front of pictures.
-    auto views = editor->videoPlayerElementsView()->elementViews();
-    auto position = [&](const std::string& id) {
-        for (size_t i = 0; i < views.size(); ++i)
-            if (views[i]->clip()->clipID() == id)
-                return static_cast<int>(i);
-        return -1;
-    };
     auto& subviews = editor->videoPlayerElementsView()->subviews();
     auto indexOf = [&](const std::string& id) {
         auto view = editor->videoPlayerElementsView()->getElementViewWithClipID(id);
@@ -276,7 +270,7 @@ TEST_F(AnswersTest, APictureBecomesAHundredPointBoxForThreeSecondsBehindTheTexts
                 return static_cast<int>(i);
         return -1;
     };
-    (void)position;
+    ASSERT_GE(indexOf(image->clipID()), 0);
     EXPECT_LT(indexOf(image->clipID()), indexOf(project->textClips()[0]->clipID()));
     auto file = reloaded();
     ASSERT_TRUE(file);
@@ -341,13 +335,13 @@ TEST_F(AnswersTest, CutsOfASixSecondClipAtTenSeconds) {
     struct Row {
         double from, to;
         double keptSeconds;      // what is left of the clip
-        bool textAt13Survives;   // a text at 13 s lies inside [12, 14)
+        bool textAt13Survives;   // a text at 13 s, on the cut-off part or not
         double textAt17After;    // a text at 17 s comes earlier by what was cut
     };
     const Row rows[] = {
         { 2, 4, 4, false, 15 },
         { 0, 2, 4, true, 15 },
-        { 2, 6, 2, true, 13 },
+        { 2, 6, 2, false, 13 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.from);
@@ -548,7 +542,7 @@ TEST_F(AnswersTest, AChosenFilterRedrawsThePausedFrameAndAChosenOverlayIsBuiltAn
     open({ 2 });
     auto noir = MNTContentManager::getFilterWithFilterName("CIPhotoEffectNoir");
     ASSERT_TRUE(noir);
-    auto* layer = editor->videoPlayerView()->playerLayer();
+    auto layer = editor->videoPlayerView()->playerLayer();
     ASSERT_TRUE(settle([&] { return layer->frameImage() != nullptr; }, 20));
     auto before = layer->frameImage();
     editor->mainMenuViewSelectedFilterStrength(menu(), noir, 1);
