@@ -5,8 +5,11 @@
 
 #include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "foundation/Files.hpp"
+#include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
+#include "media/MNTAddVideoEffectViewController.hpp"
 #include "media/MNTFirebaseManager.hpp"
+#include "media/MNTMusicLibrarySongs.hpp"
 #include "support/FakeContentBackend.hpp"
 #include "system/Reachability.hpp"
 #include "ui/Simulator.hpp"
@@ -32,7 +35,18 @@ std::shared_ptr<BackendSession> startBackend() {
     session->fake = std::make_unique<testsupport::FakeContentBackend>();
     auto& fake = *session->fake;
     fake.setPath("Products", nlohmann::json { { "a", packRow("Impacts", "IMPACTS", "sounds", 1) }, { "b", packRow("Whooshes", "WHOOSHES", "sounds", 5) },
-                                              { "c", packRow("Chill", "CHILL", "music", 2) } });
+                                              { "c", packRow("Chill", "CHILL", "music", 2) }, { "d", packRow("Cinema", "CINEMATIC SCORES", "music", 3) },
+                                              { "e", packRow("Library", "ITunes Library", "music", 9) },
+                                              { "f", packRow("Light", "LIGHT LEAKS", "video fx", 1) }, { "g", packRow("Dust", "DUST & GRAIN", "video fx", 2) } });
+    fake.setPath("Musics/Chill", nlohmann::json { { "1", itemRow("morning coffee", "coffee", 1) }, { "2", itemRow("slow waves", "waves", 2) },
+                                                  { "3", itemRow("city lights at night", "city", 3) }, { "4", itemRow("lazy sunday", "sunday", 4) } });
+    nlohmann::json effects = nlohmann::json::object();
+    const char* names[] = { "Warm Leak", "Film Burn", "Soft Flare", "Rainbow Streak" };
+    for (int i = 0; i < 4; ++i)
+        effects[std::to_string(i)] = { { "objectId", "leak" + std::to_string(i) }, { "name", names[i] }, { "version", 1 }, { "order", i },
+                                       { "videoEffectBlendType", "MNTBlendTypeScreen" }, { "videoEffectFileURL", fake.baseURL() + "/none.zip" },
+                                       { "videoEffectFileName", "Leak" }, { "isActive", true } };
+    fake.setPath("VideoEffects/Light", effects);
     fake.setPath("SoundEffects/Impacts", nlohmann::json { { "1", itemRow("heavy door slam", "door_slam", 1) }, { "2", itemRow("glass break", "glass", 2) },
                                                          { "3", itemRow("metal hit", "metal_hit", 3) }, { "4", itemRow("thunder clap", "thunder", 4) },
                                                          { "5", itemRow("punch", "punch", 5) } });
@@ -59,6 +73,35 @@ void settle(ui::Simulator& sim, const std::function<bool()>& done) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class Screen>
+std::shared_ptr<void> presentBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root, const std::function<bool(Screen&)>& loaded) {
+    auto session = startBackend();
+    auto screen = std::make_shared<Screen>();
+    session->transitions = std::make_shared<MNTCustomTransitioningDelegate>();
+    screen->setTransitioningDelegate(session->transitions);
+    session->screen = screen;
+    root->presentViewController(screen, true);
+    settle(sim, [&] { return loaded(*screen); });
+    return session;
+}
+
+}  // namespace
+
+std::shared_ptr<void> buildMusicBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root) {
+    // An empty music folder of its own, so the library pack shows the same on every machine.
+    std::string folder = foundation::files::join(foundation::paths::cacheFolder(), "render-music-library");
+    foundation::files::removeItem(folder);
+    foundation::files::createDirectory(folder);
+    mntSetMusicLibraryForTesting(std::make_shared<sys::MusicLibrary>(folder));
+    return presentBrowser<MNTAddMusicViewController>(sim, root, [](MNTAddMusicViewController& s) { return !s.musics().empty(); });
+}
+
+std::shared_ptr<void> buildVideoEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root) {
+    return presentBrowser<MNTAddVideoEffectViewController>(sim, root, [](MNTAddVideoEffectViewController& s) { return !s.videoEffects().empty(); });
+}
 
 std::shared_ptr<void> buildSoundEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root) {
     auto session = startBackend();

@@ -10,3 +10,7 @@ class ViewController;
 
 // Presents the sound-effect browser with its packs loaded; the result keeps the backend alive.
 std::shared_ptr<void> buildSoundEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
+// The music picker (the first pack is the built-in one; the last is the music library).
+std::shared_ptr<void> buildMusicBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
+// The video-effect browser with a pack of effects not yet downloaded.
+std::shared_ptr<void> buildVideoEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);

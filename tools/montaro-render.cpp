@@ -24,10 +24,12 @@
 //   wheel X Y DY [ctrl|shift]
 //   type TEXT              text input to the focused field
 //   key NAME               return, escape, backspace, left, right, home, end
-//   wait S                 let S seconds of simulated time pass
+//   wait S                 let S seconds of simulated time pass (frame by frame, with a
+//                          millisecond of real time after each, for answers from other threads)
 //   shot FILE.png          render the window (relative to --out-dir)
 #include <cmath>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +41,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <spawn.h>
@@ -605,6 +608,18 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0);
               s.keepAlive = buildSoundEffectBrowser(*s.sim, root);
           } } },
+        { "music", { "the music picker with the built-in pack, two backend packs and the music library", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildMusicBrowser(*s.sim, root);
+          } } },
+        { "video-fx", { "the video-effect browser with two backend packs, nothing downloaded", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildVideoEffectBrowser(*s.sim, root);
+          } } },
     };
 }
 
@@ -742,7 +757,13 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
             double secs;
             if (!(words >> secs) || secs < 0 || secs > 600)
                 return fail(where() + "wait SECONDS (0 to 600)");
-            s.sim->advance(secs);
+            // In frames with a little real time between them, so answers from other threads
+            // (the backend, file scans) arrive within the wait as they would on screen.
+            for (double left = secs; left > 0; left -= 1.0 / 60) {
+                s.sim->advance(std::min(left, 1.0 / 60));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            s.sim->advance(0);
         } else if (cmd == "shot") {
             std::string file;
             words >> file;

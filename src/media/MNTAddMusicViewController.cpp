@@ -1,0 +1,395 @@
+#include "media/MNTAddMusicViewController.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/MNTAppStyle.hpp"
+#include "foundation/Dispatch.hpp"
+#include "foundation/Files.hpp"
+#include "media/MNTCatalogueRows.hpp"
+#include "media/MNTMusicLibrarySongs.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTShopProduct.hpp"
+#include "model/MNTSound.hpp"
+#include "system/Permissions.hpp"
+#include "system/Reachability.hpp"
+#include "ui/AlertController.hpp"
+#include "ui/Animation.hpp"
+#include "ui/ProgressOverlay.hpp"
+
+namespace {
+
+std::optional<std::string>& musicFolderOverride() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::shared_ptr<ui::Label> makeWarningLabel(const std::string& key) {
+    auto label = ui::View::make<ui::Label>();
+    label->setText(MNTConstants::getLocalizedString(key));
+    label->setFont(mntstyle::appFont(24));
+    label->setTextColor(mntstyle::appColor(0));
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setNumberOfLines(2);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.3);
+    label->setHidden(true);
+    return label;
+}
+
+constexpr const char* kCloudItemMessage = "This music seems to be on your iCloud. Please sync it to your device to be able to use it in Montaro";
+constexpr const char* kDrmMessage = "This music is DRM protected. Unfortunately, you’re not allowed to use it";
+
+}  // namespace
+
+MNTAddMusicViewController::MNTAddMusicViewController() : MNTPackBrowserViewController("ADD MUSIC", 0) {
+    // Library changes are followed only when access is already granted (no prompt at creation).
+    if (sys::permissions::mediaLibraryStatus() == sys::permissions::AuthorizationStatus::Authorized) {
+        m_library = mntMusicLibrary();
+        m_library->beginGeneratingLibraryChangeNotifications();
+        m_observingLibrary = true;
+    }
+}
+
+MNTAddMusicViewController::~MNTAddMusicViewController() {
+    if (m_observingLibrary && m_library)
+        m_library->endGeneratingLibraryChangeNotifications();
+}
+
+void MNTAddMusicViewController::setMusicFolderForTesting(std::optional<std::string> folder) { musicFolderOverride() = std::move(folder); }
+
+std::string MNTAddMusicViewController::musicFilePath(const MNTSound& music) {
+    if (auto song = dynamic_cast<const MNTiTunesMusic*>(&music))
+        return song->assetURL();
+    std::string name = music.fileName() + "." + music.fileExtension();
+    if (!isPlainName(name))
+        return {};
+    if (musicFolderOverride())
+        return foundation::files::join(*musicFolderOverride(), name);
+    if (music.fileExtension() == "mp3")
+        if (std::string builtIn = mntBuiltInSoundPath(music.fileName()); foundation::files::exists(builtIn))
+            return builtIn;
+    std::string path = foundation::paths::resourcePath(name);
+    return foundation::files::exists(path) ? path : std::string {};
+}
+
+void MNTAddMusicViewController::createAndPlaceSubViews() {
+    MNTPackBrowserViewController::createAndPlaceSubViews();
+    m_noMusicFoundWarningLabel = makeWarningLabel("You don’t have any songs\nin your music library");
+    m_mediaLibraryAccessWarningLabel = makeWarningLabel("Montaro needs to access your media library to function properly");
+    view()->addSubview(m_noMusicFoundWarningLabel);
+    view()->addSubview(m_mediaLibraryAccessWarningLabel);
+    // The observer is set up here rather than at creation: only now is the screen shared.
+    if (m_observingLibrary) {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        m_libraryObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+            sys::kMusicLibraryDidChangeNotification, nullptr, foundation::dispatch::mainQueue(), [weak](const foundation::Notification&) {
+                if (auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock()))
+                    self->iPodLibraryDidChange();
+            });
+    }
+}
+
+void MNTAddMusicViewController::viewDidLayoutSubviews() {
+    MNTPackBrowserViewController::viewDidLayoutSubviews();
+    ui::Rect list = tableView()->frame();
+    ui::Rect label = ui::Rect::make(10, list.midY() - 30, std::max(0.0, list.width() - 20), 60);
+    m_noMusicFoundWarningLabel->setFrame(label);
+    m_mediaLibraryAccessWarningLabel->setFrame(label);
+}
+
+double MNTAddMusicViewController::maximumStripWidth() const {
+    return std::max(0.0, const_cast<MNTAddMusicViewController*>(this)->view()->bounds().width() - 30);
+}
+
+void MNTAddMusicViewController::getMusicList() {
+    if (!sys::Reachability::shared().isReachable() && !MNTContentManager::isGetMusicProductQueryCached()) {
+        setRetryVisible(true);
+        return;
+    }
+    setRetryVisible(false);
+    if (!MNTContentManager::isGetMusicProductQueryCached())
+        ui::ProgressOverlay::show();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    MNTContentManager::getMusicPacksWithCompletionBlock([weak](std::optional<MNTProductList> packs, std::optional<foundation::Error> error) {
+        auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
+        if (!self || self->m_closed)
+            return;
+        if (self->showLoadError(error))
+            return;
+        self->setRetryVisible(false);
+        ui::ProgressOverlay::dismiss();
+        self->m_musicPacks = packs.value_or(MNTProductList {});
+        std::vector<std::string> names;
+        for (const auto& p : self->m_musicPacks)
+            names.push_back(p->name());
+        self->buildPackStrip(names);
+        if (self->packButtonArray().empty()) {
+            self->m_selectedMusicProduct.reset();
+            self->m_musics.clear();
+            self->reloadListToTop();
+            return;
+        }
+        self->selectPackButton(self->packButtonArray().front().get());
+        self->updateTable();
+    });
+}
+
+bool MNTAddMusicViewController::selectedPackIsMediaLibrary() const {
+    auto button = selectedPackButton();
+    if (!button || m_musicPacks.empty())
+        return false;
+    int last = static_cast<int>(m_musicPacks.size()) - 1;
+    return button->tag() == last && lowered(m_musicPacks.back()->name()) == lowered(kMediaLibraryPackName);
+}
+
+void MNTAddMusicViewController::updateTable() {
+    auto button = selectedPackButton();
+    if (!button || button->tag() < 0 || button->tag() >= static_cast<int>(m_musicPacks.size()))
+        return;
+    // A newer load replaces a running one: the older answer is dropped when it comes.
+    uint64_t request = ++m_latestRequest;
+    ++m_loadsRunning;
+    m_selectedMusicProduct = m_musicPacks[button->tag()];
+    if (!selectedPackIsMediaLibrary()) {
+        loadCataloguePack(request);
+    } else if (checkMediaLibraryAccess()) {
+        loadMediaLibrary(request);
+    } else {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        sys::permissions::requestMediaLibraryAuthorization([weak, request](sys::permissions::AuthorizationStatus status) {
+            foundation::dispatch::asyncMain([weak, request, status] {
+                auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
+                if (!self || self->m_closed || !self->finishLoad(request))
+                    return;
+                if (status == sys::permissions::AuthorizationStatus::Authorized)
+                    self->updateTable();
+                else
+                    self->m_mediaLibraryAccessWarningLabel->setHidden(false);
+            });
+        });
+    }
+}
+
+bool MNTAddMusicViewController::finishLoad(uint64_t request) {
+    m_loadsRunning = std::max(0, m_loadsRunning - 1);
+    return request == m_latestRequest;
+}
+
+void MNTAddMusicViewController::loadCataloguePack(uint64_t request) {
+    if (!MNTContentManager::isGetMusicByMusicProductQueryCached(m_selectedMusicProduct))
+        ui::ProgressOverlay::show();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    MNTContentManager::getMusicByMusicProduct(m_selectedMusicProduct, [weak, request](std::optional<MNTSoundList> songs, std::optional<foundation::Error> error) {
+        auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
+        if (!self || self->m_closed || !self->finishLoad(request))
+            return;
+        if (self->showLoadError(error))
+            return;
+        ui::ProgressOverlay::dismiss();
+        self->setRetryVisible(false);
+        self->m_mediaLibraryAccessWarningLabel->setHidden(true);
+        self->showSongs(songs.value_or(MNTSoundList {}));
+    });
+}
+
+void MNTAddMusicViewController::loadMediaLibrary(uint64_t request) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    MNTContentManager::getiTunesMusicWithCompletionBlock([weak, request](std::vector<std::shared_ptr<MNTiTunesMusic>> found) {
+        auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
+        if (!self || self->m_closed || !self->finishLoad(request))
+            return;
+        MNTSoundList songs(found.begin(), found.end());
+        if (!songs.empty()) {
+            self->setRetryVisible(false);
+            self->m_mediaLibraryAccessWarningLabel->setHidden(true);
+        }
+        self->showSongs(std::move(songs));
+    });
+}
+
+void MNTAddMusicViewController::showSongs(MNTSoundList songs) {
+    m_musics = std::move(songs);
+    if (m_musics.empty()) {
+        // The faded rows stay as they are under the label.
+        m_noMusicFoundWarningLabel->setHidden(false);
+        return;
+    }
+    m_noMusicFoundWarningLabel->setHidden(true);
+    reloadListToTop();
+}
+
+void MNTAddMusicViewController::stopPreview() {
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
+}
+
+void MNTAddMusicViewController::musicPackButtonTapped(ui::Button& button) {
+    stopListScrolling();
+    setSelectedIndexPath(std::nullopt);
+    tableView()->selectItem(std::nullopt, false, ui::ScrollPosition::None);
+    pauseDisplayLink();
+    stopPreview();
+    selectPackButton(&button);
+    fadeOutVisibleRows();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    scheduleReload([weak] {
+        if (auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock()))
+            self->updateTable();
+    });
+    slideCategoryScrollViewForButton(button);
+}
+
+void MNTAddMusicViewController::slideCategoryScrollViewForButton(ui::Button& button) {
+    auto strip = packScrollView();
+    double x = button.convertRectTo(button.bounds(), view().get()).minX();
+    double w = button.frame().width();
+    double visible = strip->bounds().width();
+    double offset = strip->contentOffset().x;
+    double target = offset;
+    if (x > visible - 3 * w)
+        target = std::min(offset + 3 * w - (visible - x), strip->contentSize().width - visible);
+    else if (x < 2 * w)
+        target = std::max(offset + x - 2 * w, 0.0);
+    else
+        return;
+    ui::Animator::animate(kSlideDuration, [strip, target] { strip->setContentOffset({ target, strip->contentOffset().y }); });
+}
+
+void MNTAddMusicViewController::configureCell(MNTListingTableViewCell& cell, int row) {
+    cell.setStatus(MNTListingTableViewCell::kStatusAdd);
+    cell.titleLabel()->setText(MNTListingTitle(m_musics[row]->name()));
+    if (selectedIndexPath() && selectedIndexPath()->row() == row)
+        cell.setPlayingPercent(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
+}
+
+std::string MNTAddMusicViewController::refusalOf(const MNTSound& music) {
+    auto song = dynamic_cast<const MNTiTunesMusic*>(&music);
+    if (!song)
+        return {};
+    if (song->isCloudItem())
+        return kCloudItemMessage;
+    if (song->drmStatus())
+        return kDrmMessage;
+    return {};
+}
+
+void MNTAddMusicViewController::didSelectItem(ui::CollectionView&, const ui::IndexPath& ip) {
+    auto tapped = cellAt(ip.row());
+    if (ip.row() < 0 || ip.row() >= itemCount() || (tapped && tapped->rowNumber() < 0))
+        return;
+    const auto& music = m_musics[ip.row()];
+    if (std::string refusal = refusalOf(*music); !refusal.empty()) {
+        showAlertWithTitle("", MNTConstants::getLocalizedString(refusal));
+        return;
+    }
+    auto previous = selectedIndexPath();
+    setSelectedIndexPath(ip);
+    if (previous && *previous == ip) {
+        if (m_audioPlayer && m_audioPlayer->isPlaying()) {
+            m_audioPlayer->pause();
+            pauseDisplayLink();
+        } else if (m_audioPlayer) {
+            m_audioPlayer->play();
+            runDisplayLink();
+        }
+    } else {
+        stopPreview();
+        m_audioPlayer.reset();
+        // A file that cannot be opened plays nothing; the bar stays empty.
+        std::string path = musicFilePath(*music);
+        auto made = av::AudioPlayer::make(path, audioPlayerOptions());
+        if (!path.empty() && made.ok()) {
+            m_audioPlayer = made.value();
+            m_audioPlayer->setVolume(1.0);
+            std::weak_ptr<ui::ViewController> weak = weak_from_this();
+            auto player = m_audioPlayer.get();
+            m_audioPlayer->didFinishPlaying = [weak, player](av::AudioPlayer&, bool ok) {
+                auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
+                if (self && self->m_audioPlayer.get() == player)
+                    self->audioPlayerDidFinishPlaying(ok);
+            };
+            m_audioPlayer->play();
+        }
+        runDisplayLink();
+    }
+    if (auto cell = cellAt(ip.row()))
+        cell->setSelected(true);
+}
+
+void MNTAddMusicViewController::updateCellPlayingPercent() {
+    setPreviewProgress(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
+}
+
+void MNTAddMusicViewController::audioPlayerDidFinishPlaying(bool) {
+    updateCellPlayingPercent();
+    pauseDisplayLink();
+}
+
+void MNTAddMusicViewController::listingTableViewCellSelectedRowNumber(MNTListingTableViewCell&, int rowNumber) {
+    if (rowNumber < 0 || rowNumber >= itemCount())
+        return;
+    pauseDisplayLink();
+    stopPreview();
+    auto music = m_musics[rowNumber];
+    if (std::string refusal = refusalOf(*music); !refusal.empty()) {
+        showAlertWithTitle("", MNTConstants::getLocalizedString(refusal));
+        return;
+    }
+    auto keepAlive = shared_from_this();
+    dismissViewController();
+    if (auto d = m_delegate.lock())
+        d->addMusicViewControlerSelectedMusic(*this, music);
+}
+
+void MNTAddMusicViewController::showAlertWithTitle(const std::string& title, const std::string& message) {
+    auto alert = ui::AlertController::make(title, message, ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::make(MNTConstants::getLocalizedString("OK"), ui::AlertActionStyle::Default));
+    presentViewController(alert, true);
+}
+
+void MNTAddMusicViewController::iPodLibraryDidChange() {
+    if (m_closed)
+        return;
+    double modified = (m_library ? m_library : mntMusicLibrary())->lastModifiedDate();
+    if (m_lastLibraryModifiedDate && *m_lastLibraryModifiedDate == modified)
+        return;
+    m_lastLibraryModifiedDate = modified;
+    const auto& buttons = packButtonArray();
+    if (buttons.empty() || !selectedPackButton() || selectedPackButton() != buttons.back().get())
+        return;
+    musicPackButtonTapped(*buttons.back());
+}
+
+void MNTAddMusicViewController::internetConnectionRetryButtonTapped() {
+    bool reachable = sys::Reachability::shared().isReachable();
+    setRetryVisible(!reachable);
+    if (reachable)
+        getMusicList();
+}
+
+void MNTAddMusicViewController::dismissViewController() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    MNTPackBrowserViewController::dismissViewController();
+    invalidateDisplayLink();
+    stopPreview();
+    m_libraryObserver = foundation::NotificationObserverToken {};
+    if (m_observingLibrary && m_library) {
+        m_library->endGeneratingLibraryChangeNotifications();
+        m_observingLibrary = false;
+    }
+    dismissViewControllerAnimated(true);
+}
