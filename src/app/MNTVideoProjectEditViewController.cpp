@@ -1,14 +1,21 @@
 #include "app/MNTVideoProjectEditViewController.hpp"
 
+#include <cmath>
+
+#include "app/MNTShareViewController.hpp"
+
 #include "editor/MNTAppStyle.hpp"
 #include "engine/MNTVideoHandler.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Localization.hpp"
 #include "foundation/Log.hpp"
+#include "model/MNTCanvasRatio.hpp"
+#include "model/MNTConstants.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "ui/Animation.hpp"
+#include "ui/Application.hpp"
 #include "ui/GestureRecognizer.hpp"
 #include "ui/Icons.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -153,6 +160,7 @@ void MNTVideoProjectEditViewController::createAndPlaceSubViews() {
     m_saveVideoButton = makeButton({});
     m_saveVideoButton->setBackgroundImage(ui::imageNamed("Export"));
     m_saveVideoButton->setContentEdgeInsets({ 0, 5, 0, 5 });
+    m_saveVideoButton->addTarget(ui::ControlEventTouchUpInside, action(&MNTVideoProjectEditViewController::saveVideoButtonTapped));
     m_saveVideoButton->setTestId("editor.export");
     root->addSubview(m_saveVideoButton);
 
@@ -160,6 +168,10 @@ void MNTVideoProjectEditViewController::createAndPlaceSubViews() {
     m_videoPlayerMaxAreaView->setBackgroundColor(ui::withAlpha(mntstyle::appColor(3), 0));
     m_videoPlayerMaxAreaView->setCornerRadius(5);
     m_videoPlayerMaxAreaView->setTestId("editor.previewArea");
+    m_videoPlayerMaxAreaView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto me = weak.lock())
+            me->calledVideoPlayerMaxAreaViewTapGestureRecognizer();
+    }));
     root->addSubview(m_videoPlayerMaxAreaView);
 
     m_videoPlayerContainerView = ui::View::make<ui::View>(ui::Rect {});
@@ -185,6 +197,7 @@ void MNTVideoProjectEditViewController::createAndPlaceSubViews() {
     m_fullScreenPreviewButton->setImage(ui::imageNamed("MaximizeIcon"));
     m_fullScreenPreviewButton->setAlpha(0.7);
     m_fullScreenPreviewButton->setHidden(ui::Screen::main().idiom == ui::Screen::Idiom::Pad);
+    m_fullScreenPreviewButton->addTarget(ui::ControlEventTouchUpInside, action(&MNTVideoProjectEditViewController::fullScreenPreviewButtonTapped));
     m_fullScreenPreviewButton->setTestId("editor.fullScreen");
     m_videoPlayerContainerView->addSubview(m_fullScreenPreviewButton);
 
@@ -196,38 +209,52 @@ void MNTVideoProjectEditViewController::updateViewConstraints() {
     if (m_didSetupConstraints || !m_videoScrubberView)
         return;
     const ui::Size size = view()->bounds().size;
+    // The insets are known from here on; the timeline was made before them.
+    m_videoScrubberView->setFrame(ui::Rect::make(10, topInset() + 50, size.width - 10, 50));
+    foundation::Size player = m_videoProject ? m_videoProject->videoPlayerSize() : foundation::Size {};
+    m_previewSize = { player.width, player.height };
+    layoutForSize(size);
+    m_didSetupConstraints = true;
+    m_clipListView->setWidth(size.width);
+}
+
+// Frames for the root view's size: buttons and bands on the edges, the preview area between the
+// timeline and the clip band (down to the bottom in full screen) and the preview centred in it.
+void MNTVideoProjectEditViewController::layoutForSize(const ui::Size& size) {
     const double w = size.width, h = size.height;
     const double top = topInset(), bottom = bottomInset();
 
+    m_titleLabel->setFrame(ui::Rect::make(0, 0, w, 30));
     m_backButton->setFrame(ui::Rect::make(10, top, 30, 30));
     m_saveVideoButton->setFrame(ui::Rect::make(w - 10 - 28, top, 28, 28));
 
     const double menuHeight = bottom + 70;
     m_mainMenuView->setFrame(ui::Rect::make(0, h - menuHeight, w, menuHeight));
     m_clipsCollectionViewContainer->setFrame(ui::Rect::make(0, h - menuHeight - 100, w, 100));
+    layoutPreviewArea();
+}
 
-    // The insets are known from here on; the timeline was made before them.
-    m_videoScrubberView->setFrame(ui::Rect::make(10, top + 50, w - 10, 50));
-    const double timelineBottom = top + 50 + 50;
-    const double areaTop = timelineBottom + 50;
-    const double areaBottom = m_clipsCollectionViewContainer->frame().origin.y;
-    m_videoPlayerMaxAreaView->setFrame(ui::Rect::make(0, areaTop, w, std::max(0.0, areaBottom - areaTop)));
+void MNTVideoProjectEditViewController::layoutPreviewArea() {
+    const ui::Size size = view()->bounds().size;
+    const auto timeline = m_videoScrubberView->frame();
+    const double timelineBottom = timeline.origin.y + timeline.size.height;
+    const double areaTop = timelineBottom + m_previewAreaTopGap;
+    const double areaBottom = m_previewAreaReachesBottom ? size.height : m_clipsCollectionViewContainer->frame().origin.y;
+    m_videoPlayerMaxAreaView->setFrame(ui::Rect::make(0, areaTop, size.width, std::max(0.0, areaBottom - areaTop)));
 
-    // The preview keeps the project's player size, centred in the area.
-    foundation::Size player = m_videoProject ? m_videoProject->videoPlayerSize() : foundation::Size {};
+    // The preview keeps its size, centred in the area; its transform (full screen) stays on.
+    const double pw = m_previewSize.width, ph = m_previewSize.height;
     const ui::Size area = m_videoPlayerMaxAreaView->bounds().size;
-    m_videoPlayerContainerView->setFrame(
-        ui::Rect::make((area.width - player.width) / 2, (area.height - player.height) / 2, player.width, player.height));
-    m_videoPlayerElementsView->setFrame(ui::Rect::make(0, 0, player.width, player.height));
+    m_videoPlayerContainerView->setBounds(ui::Rect::make(0, 0, pw, ph));
+    m_videoPlayerContainerView->setCenter({ area.width / 2, area.height / 2 });
+    m_videoPlayerElementsView->setFrame(ui::Rect::make(0, 0, pw, ph));
     m_videoPlayerElementsView->setAutoresizingMask(ui::AutoresizingFlexibleSize);
-    m_bigPlayButton->setFrame(ui::Rect::make((player.width - 85) / 2, (player.height - 85) / 2, 85, 85));
-    m_bigPlayButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
-                                         ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
-    m_fullScreenPreviewButton->setFrame(ui::Rect::make(player.width - 40, 0, 40, 40));
-    m_fullScreenPreviewButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleBottomMargin);
-
-    m_didSetupConstraints = true;
-    m_clipListView->setWidth(w);
+    if (m_videoPlayerView)
+        m_videoPlayerView->setFrame(ui::Rect::make(0, 0, pw, ph));
+    m_bigPlayButton->setBounds(ui::Rect::make(0, 0, 85, 85));
+    m_bigPlayButton->setCenter({ pw / 2, ph / 2 });
+    m_fullScreenPreviewButton->setBounds(ui::Rect::make(0, 0, 40, 40));
+    m_fullScreenPreviewButton->setCenter({ pw - 20, 20 });
 }
 
 void MNTVideoProjectEditViewController::viewDidAppear(bool animated) {
@@ -349,11 +376,15 @@ void MNTVideoProjectEditViewController::refreshScrubberAndPlayerWithTime(Time& t
 void MNTVideoProjectEditViewController::receivedModalViewControllerDismissedNotification() {
     if (m_videoPlayerView)
         return;
+    ui::Application::shared().setIdleTimerDisabled(false);
     if (m_videoProject)
         for (auto& clip : m_videoProject->videoClips())
             if (clip)
                 clip->setBackgroundCanvasImage(nullptr);
     setUpPlayerView();
+    const ui::Size size = view()->bounds().size;
+    if (size.width > size.height)
+        updateVideoEditingAreaWithNewOrientationSize(size);
 }
 
 void MNTVideoProjectEditViewController::bigPlayButtonTapped() {
@@ -454,6 +485,152 @@ void MNTVideoProjectEditViewController::backButtonTapped() {
                 d->videoEditViewControllerCancelledWithVideoProject(*me, me->m_videoProject);
             if (me->m_videoPlayerView)
                 me->m_videoPlayerView->invalidate();
+        });
+    });
+}
+
+// ---- Full-screen preview ----
+
+void MNTVideoProjectEditViewController::calculateFullScreenPreviewVariablesBasedOnViewSize(const ui::Size& size) {
+    const double playerWidth = m_previewSize.width, playerHeight = m_previewSize.height;
+    m_rotatesPlayerViewOnFullScreenPreview = false;
+    m_fullScreenPreviewScaleRatio = playerWidth > 0 ? size.width / playerWidth : 1;
+    if (playerWidth > playerHeight) {
+        // A wide preview turns on its side and fills the screen's height.
+        m_fullScreenPreviewScaleRatio = ui::Screen::main().size.height == 812 ? 1.9 : size.height / playerWidth;
+        m_rotatesPlayerViewOnFullScreenPreview = true;
+    }
+}
+
+void MNTVideoProjectEditViewController::toggleFullScreenPreview() {
+    // The state flips when the animation ends; a toggle before that is ignored.
+    if (m_fullScreenAnimating || !m_videoPlayerContainerView)
+        return;
+    m_fullScreenAnimating = true;
+    calculateFullScreenPreviewVariablesBasedOnViewSize(view()->bounds().size);
+    const bool entering = !m_fullScreenPreviewActive;
+    const bool tallPhone = ui::Screen::main().idiom == ui::Screen::Idiom::Phone && ui::Screen::main().size.height == 812;
+    double scale = 1, angle = 0;
+    if (entering) {
+        if (tallPhone)
+            m_shouldHideHomeIndicator = true;
+        m_previewAreaTopGap = 0;
+        m_previewAreaReachesBottom = true;
+        m_fullScreenPreviewButton->setHidden(true);
+        scale = m_fullScreenPreviewScaleRatio;
+        angle = -M_PI / 2;
+    } else {
+        if (tallPhone)
+            m_shouldHideHomeIndicator = false;
+        m_previewAreaTopGap = 50;
+        m_previewAreaReachesBottom = false;
+        m_fullScreenPreviewButton->setImage(ui::imageNamed("MaximizeIcon"));
+        m_fullScreenPreviewButton->setHidden(ui::Screen::main().idiom == ui::Screen::Idiom::Pad);
+    }
+    const bool turn = m_rotatesPlayerViewOnFullScreenPreview && ui::Screen::main().idiom != ui::Screen::Idiom::Pad;
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    ui::Animator::animate(
+        0.3,
+        [weak, entering, scale, angle, turn] {
+            auto me = weak.lock();
+            if (!me)
+                return;
+            me->m_videoPlayerMaxAreaView->setBackgroundColor(ui::withAlpha(mntstyle::appColor(3), entering ? 0.95 : 0));
+            auto transform = foundation::AffineTransform::makeScale(scale, scale);
+            if (turn)
+                transform = transform.rotatedBy(angle);
+            me->m_videoPlayerContainerView->setTransform(transform);
+            me->m_fullScreenPreviewButton->setTransform(foundation::AffineTransform::makeScale(1 / scale, 1 / scale));
+            me->m_bigPlayButton->setTransform(foundation::AffineTransform::makeScale(1 / scale, 1 / scale));
+            me->layoutPreviewArea();
+        },
+        [weak](bool) {
+            if (auto me = weak.lock()) {
+                me->m_fullScreenPreviewActive = !me->m_fullScreenPreviewActive;
+                me->m_fullScreenAnimating = false;
+            }
+        });
+}
+
+void MNTVideoProjectEditViewController::fullScreenPreviewButtonTapped() { toggleFullScreenPreview(); }
+
+void MNTVideoProjectEditViewController::calledVideoPlayerMaxAreaViewTapGestureRecognizer() {
+    if (m_fullScreenPreviewActive)
+        toggleFullScreenPreview();
+}
+
+// ---- Size changes ----
+
+void MNTVideoProjectEditViewController::viewWillTransitionToSize(const ui::Size& size, ui::TransitionCoordinator* coordinator) {
+    MNTBaseViewController::viewWillTransitionToSize(size, coordinator);
+    if (!m_didSetupConstraints)
+        return;
+    updateVideoEditingAreaWithNewOrientationSize(size);
+    m_clipListView->setWidth(size.width);
+}
+
+void MNTVideoProjectEditViewController::updateVideoEditingAreaWithNewOrientationSize(const ui::Size& size) {
+    auto timeline = m_videoScrubberView->frame();
+    m_videoScrubberView->setFrame(ui::Rect::make(0, timeline.origin.y, size.width, timeline.size.height));
+    m_videoScrubberView->setCurrentTime(Time::zero());
+    auto ratio = m_videoProject ? m_videoProject->canvasRatio() : nullptr;
+    if (ratio) {
+        auto preview = MNTConstants::calculatePlayerViewSizeForCanvasRatio(ratio->ratioUnitsArray(), { size.width, size.height - 320 });
+        m_previewSize = { preview.width, preview.height };
+    }
+    if (ui::Screen::main().idiom == ui::Screen::Idiom::Pad && m_videoProject) {
+        // The element boxes keep the project's point space, scaled to the new preview.
+        auto stored = m_videoProject->videoPlayerSize();
+        double s = stored.width > 0 && stored.height > 0 ? std::sqrt((m_previewSize.width * m_previewSize.height) / (stored.width * stored.height)) : 1;
+        m_videoPlayerElementsView->setTransform(foundation::AffineTransform::makeScale(s, s));
+    }
+    layoutForSize(size);
+    if (ui::Screen::main().idiom == ui::Screen::Idiom::Pad && m_videoProject) {
+        auto stored = m_videoProject->videoPlayerSize();
+        m_videoPlayerElementsView->setBounds(ui::Rect::make(0, 0, stored.width, stored.height));
+        m_videoPlayerElementsView->setCenter({ m_previewSize.width / 2, m_previewSize.height / 2 });
+    }
+    view()->layoutIfNeeded();
+    m_videoPlayerElementsView->deselectAllElements();
+    m_clipListView->setWidth(size.width);
+}
+
+// ---- Export ----
+
+void MNTVideoProjectEditViewController::saveVideoButtonTapped() {
+    if (m_exporting || !m_videoProject)
+        return;
+    m_exporting = true;
+    m_mainMenuView->cancelAllOperations();
+    if (m_videoPlayerView)
+        m_videoPlayerView->pause();
+    m_videoScrubberView->cancelBuildingVideoBufferThumbs();
+    setBigPlayImage("New Play");
+    ui::ProgressOverlay::show();
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    MNTVideoProjectHandler::saveVideoProject(m_videoProject, [weak](bool saved) {
+        auto me = weak.lock();
+        if (!me)
+            return;
+        // The export works from the project in memory; a stale file is only reported.
+        if (saved)
+            ui::ProgressOverlay::dismiss();
+        else
+            ui::ProgressOverlay::showError("The project could not be saved. Try again.");
+        me->m_videoProject->setRenderMode(MNTRenderModeExport);
+        auto share = MNTShareViewController::initWithVideoProject(me->m_videoProject);
+        share->setTransitioningDelegate(me->m_customTransitionDelegate);
+        me->presentViewController(share, true, [weak] {
+            auto me = weak.lock();
+            if (!me)
+                return;
+            me->m_exporting = false;
+            // Only the exporter renders while the share screen is up.
+            if (me->m_videoPlayerView) {
+                me->m_videoPlayerView->invalidate();
+                me->m_videoPlayerView->removeFromSuperview();
+                me->m_videoPlayerView.reset();
+            }
         });
     });
 }

@@ -95,6 +95,21 @@ public:
     void reloadClipList();
     void refreshScrubberAndPlayerWithTime(foundation::Time& time, bool refreshesScrubberBuffers, bool refreshAsset);
     void receivedModalViewControllerDismissedNotification();
+    // Full-screen preview: a wide canvas turns by -90 degrees and fills the screen's height,
+    // others fill its width. A toggle during the 0.3 s animation is ignored.
+    void calculateFullScreenPreviewVariablesBasedOnViewSize(const ui::Size& size);
+    void toggleFullScreenPreview();
+    void fullScreenPreviewButtonTapped();
+    void calledVideoPlayerMaxAreaViewTapGestureRecognizer();
+    bool fullScreenPreviewActive() const { return m_fullScreenPreviewActive; }
+    double fullScreenPreviewScaleRatio() const { return m_fullScreenPreviewScaleRatio; }
+    bool rotatesPlayerViewOnFullScreenPreview() const { return m_rotatesPlayerViewOnFullScreenPreview; }
+    bool shouldHideHomeIndicator() const { return m_shouldHideHomeIndicator; }
+    // A new window size: the timeline's width and the preview size follow it.
+    void viewWillTransitionToSize(const ui::Size& size, ui::TransitionCoordinator* coordinator) override;
+    void updateVideoEditingAreaWithNewOrientationSize(const ui::Size& size);
+    // Saves, then presents the share screen with render mode 1 and drops the preview player.
+    void saveVideoButtonTapped();
     void bigPlayButtonTapped();
     // Saves and leaves: the store forgets the project and the delegate hears after the dismissal.
     // A save that fails shows its error and the editor stays.
@@ -230,6 +245,8 @@ private:
     void observeDismissals();
     void moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& player, int triesLeft);
     void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
+    void layoutForSize(const ui::Size& size);
+    void layoutPreviewArea();
     // Steps of the clip operations.
     void finishAudioAdd(const std::shared_ptr<MNTClip>& clip, const std::optional<foundation::Error>& error, bool addIcon);
     void saveDroppedClip(const std::shared_ptr<MNTClip>& clip);
@@ -280,4 +297,14 @@ private:
     // composition makes no player.
     uint64_t m_setUpGeneration { 0 };
     bool m_leaving { false };
+    bool m_exporting { false };
+    // The preview's size (the project's player size until the window's size changes).
+    ui::Size m_previewSize;
+    double m_previewAreaTopGap { 50 };
+    bool m_previewAreaReachesBottom { false };
+    bool m_fullScreenPreviewActive { false };
+    bool m_fullScreenAnimating { false };
+    double m_fullScreenPreviewScaleRatio { 1 };
+    bool m_rotatesPlayerViewOnFullScreenPreview { false };
+    bool m_shouldHideHomeIndicator { false };
 };

@@ -2,12 +2,14 @@
 
 #include "app/MNTEditorLaunch.hpp"
 #include "app/MNTProjectGalleryStandIn.hpp"
+#include "app/MNTShareViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "av/MediaFixtures.hpp"
 #include "draw/Image.hpp"
 #include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/NotificationCenter.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
@@ -286,3 +288,142 @@ TEST(MontaroApp, HeadlessWithAnAddedMovieShowsTheEditor) {
     EXPECT_TRUE(foundation::files::isRegularFile(movie));
 }
 #endif
+
+TEST_F(EditorTest, FullScreenTurnsAWidePreviewAndComesBackToTheSameLayout) {
+    struct Case {
+        const char* ratio;
+        bool turns;
+        double screenSide;  // the side the preview's width is scaled to
+    };
+    const Case cases[] = { { "16:9", true, 844 }, { "1:1", false, 390 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        open(c.ratio, { movie("a.mov", 1) });
+        ASSERT_TRUE(playerReady());
+        auto& root = *editor->view();
+        auto inRoot = [&](ui::View* v) { return v->convertRectTo(v->bounds(), &root); };
+        const auto container = inRoot(editor->videoPlayerContainerView());
+        const double width = editor->videoProject()->videoPlayerSize().width;
+
+        ASSERT_TRUE(sim->tapId("editor.fullScreen"));
+        // A second toggle while the preview grows is ignored.
+        editor->toggleFullScreenPreview();
+        sim->advance(0.5);
+        ASSERT_TRUE(editor->fullScreenPreviewActive());
+        EXPECT_EQ(editor->rotatesPlayerViewOnFullScreenPreview(), c.turns);
+        EXPECT_NEAR(editor->fullScreenPreviewScaleRatio(), c.screenSide / width, 1e-9);
+        expectRectNear(inRoot(editor->videoPlayerMaxAreaView()), ui::Rect::make(0, 147, 390, 844 - 147));
+        auto t = editor->videoPlayerContainerView()->transform();
+        const double s = c.screenSide / width;
+        if (c.turns) {
+            // Scale then -90 degrees: x goes to -y.
+            EXPECT_NEAR(t.a, 0, 1e-9);
+            EXPECT_NEAR(t.b, -s, 1e-9);
+            EXPECT_NEAR(t.c, s, 1e-9);
+            EXPECT_NEAR(t.d, 0, 1e-9);
+        } else {
+            EXPECT_NEAR(t.a, s, 1e-9);
+            EXPECT_NEAR(t.d, s, 1e-9);
+            EXPECT_NEAR(t.b, 0, 1e-9);
+        }
+        EXPECT_TRUE(editor->fullScreenPreviewButton()->isHidden());
+        EXPECT_NEAR(editor->bigPlayButton()->transform().a, 1 / s, 1e-9);
+
+        // A tap on the preview area leaves full screen, which lays out as before.
+        editor->calledVideoPlayerMaxAreaViewTapGestureRecognizer();
+        sim->advance(0.5);
+        EXPECT_FALSE(editor->fullScreenPreviewActive());
+        EXPECT_TRUE(editor->videoPlayerContainerView()->transform().isIdentity());
+        expectRectNear(inRoot(editor->videoPlayerMaxAreaView()), ui::Rect::make(0, 197, 390, 640 - 197));
+        expectRectNear(inRoot(editor->videoPlayerContainerView()), container);
+        EXPECT_FALSE(editor->fullScreenPreviewButton()->isHidden());
+        // Outside full screen a tap on the area does nothing.
+        editor->calledVideoPlayerMaxAreaViewTapGestureRecognizer();
+        sim->advance(0.5);
+        EXPECT_FALSE(editor->fullScreenPreviewActive());
+        window->setRootViewController(nullptr);
+        editor.reset();
+        sim->advance(0.3);
+    }
+}
+
+TEST_F(EditorTest, ExportHandsTheProjectToTheShareScreenWithoutAPlayerAndComesBack) {
+    for (bool failWrites : { false, true }) {
+        SCOPED_TRACE(failWrites ? "a save that fails is reported and the export goes on" : "saved");
+        open("16:9", { movie("a.mov", 1.5) });
+        ASSERT_TRUE(playerReady());
+        auto project = editor->videoProject();
+        project->setName(std::string("Export"));
+        MNTVideoProjectHandler::setFailWritesForTesting(failWrites);
+        ASSERT_TRUE(sim->tapId("editor.export"));
+        bool errorShown = false;
+        bool presented = dispatch::runMainLoopUntil([&] {
+            sim->advance(0.05);
+            errorShown = errorShown || ui::ProgressOverlay::isShowingError();
+            return std::dynamic_pointer_cast<MNTShareViewController>(editor->presentedViewController()) && !editor->videoPlayerView();
+        }, 20);
+        MNTVideoProjectHandler::setFailWritesForTesting(false);
+        ASSERT_TRUE(presented);
+        EXPECT_EQ(errorShown, failWrites);
+        ui::ProgressOverlay::dismiss();
+        EXPECT_EQ(project->renderMode(), 1);
+        auto share = std::dynamic_pointer_cast<MNTShareViewController>(editor->presentedViewController());
+
+        if (!failWrites) {
+            // The share screen's export writes the whole project.
+            std::optional<std::string> written;
+            bool done = false;
+            share->exportVideoWithVideoProject(project, project->duration(), media.file("out.mov"),
+                                               [&](const std::optional<std::string>& url, const std::optional<foundation::Error>& error) {
+                                                   EXPECT_FALSE(error) << error->message;
+                                                   written = url;
+                                                   done = true;
+                                               });
+            ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return done; }, 120));
+            ASSERT_TRUE(written);
+            auto movie = av::URLAsset::make(*written);
+            EXPECT_NEAR(movie->duration().seconds(), project->duration().seconds(), 0.1);
+            // The share screen's targets put their progress away themselves.
+            ui::ProgressOverlay::dismiss();
+        }
+
+        // Closing it puts render mode 0 back and the editor makes a new player.
+        share->dismissViewController();
+        ASSERT_TRUE(dispatch::runMainLoopUntil([&] {
+            sim->advance(0.05);
+            return !editor->presentedViewController() && editor->videoPlayerView() && editor->videoPlayerView()->hasTimeObserver();
+        }, 20));
+        EXPECT_EQ(project->renderMode(), 0);
+        EXPECT_EQ(editor->videoPlayerView()->asset(), std::static_pointer_cast<av::Asset>(project->composition()));
+        // A second notice while a player exists changes nothing.
+        auto* player = editor->videoPlayerView();
+        foundation::NotificationCenter::defaultCenter().post(std::string(kModalViewControllerDismissedNotification));
+        sim->advance(0.2);
+        EXPECT_EQ(editor->videoPlayerView(), player);
+        window->setRootViewController(nullptr);
+        editor.reset();
+        sim->advance(0.3);
+    }
+}
+
+TEST_F(EditorTest, ANewWindowSizeReachesTheScreen) {
+    open("16:9", { movie("a.mov", 1) });
+    ASSERT_TRUE(playerReady());
+    editor->videoScrubberViewScrubbedToTime(*editor->videoScrubberView(), Time::make(600, 600));
+    window->resize({ 600, 900 });
+    sim->advance(0.3);
+    auto& root = *editor->view();
+    auto inRoot = [&](ui::View* v) { return v->convertRectTo(v->bounds(), &root); };
+    // The timeline spans the new width from 0; the preview is sized for the width by height - 320.
+    auto timeline = inRoot(editor->videoScrubberView());
+    EXPECT_NEAR(timeline.origin.x, 0, 1e-6);
+    EXPECT_NEAR(timeline.size.width, 600, 1e-6);
+    EXPECT_NEAR(editor->videoScrubberView()->currentTime().seconds(), 0, 0.01);
+    auto container = inRoot(editor->videoPlayerContainerView());
+    EXPECT_NEAR(container.size.width, 600, 1e-6);
+    EXPECT_NEAR(container.size.height, 600 * 9.0 / 16, 1e-6);
+    expectRectNear(inRoot(editor->mainMenuView()), ui::Rect::make(0, 900 - 104, 600, 104));
+    expectRectNear(inRoot(editor->clipsCollectionViewContainer()), ui::Rect::make(0, 900 - 204, 600, 100));
+    expectRectNear(inRoot(editor->saveVideoButton()), ui::Rect::make(600 - 38, 47, 28, 28));
+    expectRectNear(editor->videoPlayerView()->frame(), editor->videoPlayerContainerView()->bounds());
+}

@@ -96,6 +96,8 @@ struct HostWindow {
 struct EventOutcome {
     bool quit { false };
     bool redraw { false };
+    // The window's new size in window coordinates, when the user resized it.
+    int resizedWidth { 0 }, resizedHeight { 0 };
 };
 
 // Without a display server SDL would fall back to the console or an invisible window; a desktop
@@ -125,7 +127,7 @@ foundation::Status openHostWindow(const std::string& title, Size points, HostWin
     if (fit <= 0)
         fit = 1;
     int ww = int(std::lround(points.width * fit)), wh = int(std::lround(points.height * fit));
-    SDL_Window* sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    SDL_Window* sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!sdlWindow) {
         std::string err = SDL_GetError();
         SDL_Quit();
@@ -246,6 +248,10 @@ void handleEvent(const SDL_Event& e, Window& window, const HostWindow& host, boo
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
             outcome.redraw = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            outcome.resizedWidth = e.window.data1;
+            outcome.resizedHeight = e.window.data2;
+        }
         break;
     default:
         break;
@@ -403,6 +409,19 @@ foundation::Status Application::runWindowed(const std::string& title) {
         if (outcome.quit && !closeRequestKeepsRunning())
             m_quit = true;
         m_redraw = m_redraw || outcome.redraw;
+        if (outcome.resizedWidth > 0 && outcome.resizedHeight > 0 &&
+            (outcome.resizedWidth != host.width || outcome.resizedHeight != host.height)) {
+            // The points per window unit stay: a larger window shows more points.
+            const double unit = host.points.width / host.width;
+            host.width = outcome.resizedWidth;
+            host.height = outcome.resizedHeight;
+            host.points = { host.width * unit, host.height * unit };
+            SDL_DestroyTexture(host.texture);
+            host.canvas.reset();
+            createFrameTexture(host);
+            window->resize(host.points);
+            m_redraw = true;
+        }
         step();
         if (m_quitAfter > 0 && now() - started >= m_quitAfter)
             m_quit = true;

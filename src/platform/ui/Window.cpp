@@ -64,6 +64,16 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& vc) {
     markDirty();
 }
 
+void Window::resize(const Size& size) {
+    if (size.width <= 0 || size.height <= 0 || size == bounds().size)
+        return;
+    for (auto vc = m_root; vc; vc = vc->presentedViewController())
+        vc->viewWillTransitionToSize(size, nullptr);
+    setFrame(Rect::make(frame().origin.x, frame().origin.y, size.width, size.height));
+    layoutTree();
+    markDirty();
+}
+
 void Window::makeKeyAndVisible() {
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
     setHidden(false);

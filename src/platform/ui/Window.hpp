@@ -78,6 +78,10 @@ public:
     // Lays out the whole tree (constraint hooks, then layoutSubviews top-down).
     void layoutTree();
 
+    // The window takes a new size in points: the root screen and the screens presented over it
+    // hear it first (viewWillTransitionToSize), then their views follow.
+    void resize(const Size& size);
+
     // Views that stay above everything else (the progress overlay).
     void keepOnTop(const std::shared_ptr<View>& view);
 
