@@ -17,7 +17,9 @@
 #include "model/MNTImageClip.hpp"
 #include "model/MNTOverlay.hpp"
 #include "model/MNTOverlayClip.hpp"
+#include "model/MNTSoundClip.hpp"
 #include "model/MNTTextClip.hpp"
+#include "model/MNTVoiceClip.hpp"
 #include "model/MNTTransition.hpp"
 #include "model/MNTTransitionClip.hpp"
 #include "model/MNTVideoClip.hpp"
@@ -577,4 +579,131 @@ TEST_F(AnswersTest, AChosenFilterRedrawsThePausedFrameAndAChosenOverlayIsBuiltAn
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->overlayClip());
     EXPECT_EQ(file->overlayClip()->overlay()->identifier(), "ov1");
+}
+
+TEST_F(AnswersTest, APanelsRemovalTakesTheClipOutByItsKindAndSavesIt) {
+    open({ 6 });
+    auto sound = std::make_shared<MNTSoundClip>(movie("sound.mov", 1), project->projectID());
+    auto voice = std::make_shared<MNTVoiceClip>(movie("voice.mov", 1), project->projectID());
+    for (auto clip : std::vector<std::shared_ptr<MNTClip>> { sound, voice }) {
+        clip->setStartTime(sec(1));
+        bool done = false;
+        project->addClip(clip, MNTAddClipOperationAppendCopy, [&](const auto&) { done = true; });
+        ASSERT_TRUE(settle([&] { return done; }));
+    }
+    Time at = sec(2);
+    editor->refreshScrubberAndPlayerWithTime(at, false, true);
+    scrubTo(2);
+    editor->mainMenuViewTappedAddTextButton(menu());
+    ASSERT_TRUE(settle([&] { return project->textClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->textClips()[0]); }));
+    auto text = project->textClips()[0];
+    editor->addImageViewControllerSelectedImage(*editor, draw::Image::filled(40, 30, draw::Color { 1, 1, 1, 1 }));
+    ASSERT_TRUE(settle([&] { return project->imageClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->imageClips()[0]); }));
+    auto image = project->imageClips()[0];
+
+    struct Row {
+        std::shared_ptr<MNTClip> clip;
+        std::function<size_t(MNTVideoProject&)> count;
+    };
+    const Row rows[] = {
+        { text, [](MNTVideoProject& p) { return p.textClips().size(); } },
+        { image, [](MNTVideoProject& p) { return p.imageClips().size(); } },
+        { sound, [](MNTVideoProject& p) { return p.soundFXClips().size(); } },
+        { voice, [](MNTVideoProject& p) { return p.voiceClips().size(); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.clip->type());
+        ASSERT_EQ(row.count(*project), 1u);
+        auto compositionBefore = project->composition();
+        editor->mainMenuViewRemovedClip(menu(), row.clip);
+        ASSERT_TRUE(flowEnded());
+        EXPECT_FALSE(ui::ProgressOverlay::isShowingError());
+        EXPECT_EQ(row.count(*project), 0u);
+        EXPECT_FALSE(editor->videoPlayerElementsView()->getElementViewWithClipID(row.clip->clipID()));
+        EXPECT_FALSE(editor->videoScrubberView()->getClipIconViewWithClip(row.clip));
+        EXPECT_EQ(editor->videoPlayerView()->asset(), std::static_pointer_cast<av::Asset>(project->composition()));
+        auto file = reloaded();
+        ASSERT_TRUE(file);
+        EXPECT_EQ(row.count(*file), 0u);
+    }
+}
+
+TEST_F(AnswersTest, DoneOnAVoiceOverBringsItsNewVolumeToThePreview) {
+    open({ 3 });
+    auto voice = std::make_shared<MNTVoiceClip>(movie("voice.mov", 1), project->projectID());
+    voice->setStartTime(sec(0.5));
+    bool done = false;
+    project->addClip(voice, MNTAddClipOperationAppendCopy, [&](const auto&) { done = true; });
+    ASSERT_TRUE(settle([&] { return done; }));
+    Time t = sec(1);
+    editor->refreshScrubberAndPlayerWithTime(t, false, true);
+    auto mixBefore = editor->videoPlayerView()->audioMix();
+    voice->setVolume(0.25);
+    editor->mainMenuViewAppliedSettingsToClip(menu(), voice);
+    ASSERT_TRUE(flowEnded());
+    EXPECT_NE(editor->videoPlayerView()->audioMix(), mixBefore);
+    EXPECT_EQ(editor->videoPlayerView()->audioMix(), project->audioMix());
+    auto file = reloaded();
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->voiceClips().size(), 1u);
+    EXPECT_DOUBLE_EQ(file->voiceClips()[0]->volume(), 0.25);
+}
+
+TEST_F(AnswersTest, ElementAnswersOpenTheTextScreenAndKeepTheFileInStep) {
+    open({ 4 });
+    scrubTo(1);
+    editor->mainMenuViewTappedAddTextButton(menu());
+    ASSERT_TRUE(settle([&] { return project->textClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->textClips()[0]); }));
+    auto text = project->textClips()[0];
+    auto view = editor->videoPlayerElementsView()->getElementViewWithClipID(text->clipID());
+    ASSERT_TRUE(view);
+
+    // The panels write the clip first, then tell the editor.
+    text->setOpacity(0.4);
+    editor->mainMenuViewChangedOpacityOfClip(menu(), 0.4, text);
+    EXPECT_NEAR(view->opacity(), 0.4, 1e-9);
+    text->setHasShadow(true);
+    editor->mainMenuViewToggledShadowOfClip(menu(), true, text);
+    auto file = reloaded();
+    ASSERT_TRUE(file);
+    EXPECT_NEAR(file->textClips()[0]->opacity(), 0.4, 1e-6);
+    EXPECT_TRUE(file->textClips()[0]->hasShadow());
+
+    // A double tap opens the text entry screen on the clip; its closing answer is saved.
+    editor->elementsViewDoubleTappedElementView(*editor->videoPlayerElementsView(), *view);
+    sim->advance(0.5);
+    auto screen = std::dynamic_pointer_cast<MNTEditorScreenStandIn>(editor->presentedViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
+    text->setText("Hello");
+    screen->closeTapped();
+    sim->advance(0.5);
+    EXPECT_FALSE(editor->presentedViewController());
+    file = reloaded();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->textClips()[0]->text(), "Hello");
+
+    // Deselecting every element brings the item row back and a play button that answers again
+    // once its short animation is over.
+    editor->elementsViewDeselectedAllElementViews(*editor->videoPlayerElementsView());
+    EXPECT_FALSE(editor->bigPlayButton()->isUserInteractionEnabled());
+    sim->advance(0.3);
+    EXPECT_TRUE(editor->bigPlayButton()->isUserInteractionEnabled());
+    EXPECT_EQ(editor->bigPlayButtonImageName(), "New Play");
+}
+
+TEST_F(AnswersTest, AReversedClipKeepsTheStretchItShowedInReverseOrder) {
+    open({ 3 });
+    auto clip = project->videoClips()[0];
+    // The clip shows [0.5, 1.5) of its 3 s movie: frames 15 to 44.
+    clip->setTrimTimeRange(TimeRange::fromTimeToTime(sec(0.5), sec(1.5)));
+    editor->mainMenuViewVideoClipTappedOptionAtIndex(menu(), clip, 5);
+    ASSERT_TRUE(settle([&] { return project->videoClips().size() == 1 && project->videoClips()[0] != clip && !ui::ProgressOverlay::isVisible(); }, 120));
+    auto reversed = project->videoClips()[0];
+    EXPECT_NEAR(reversed->duration().seconds(), 1, 0.05);
+    const auto range = reversed->trimTimeRange();
+    const std::string file = reversed->assetURLString();
+    EXPECT_NEAR(frameAt(file, range.start), 44, 1);
+    EXPECT_NEAR(frameAt(file, range.start + sec(0.5)), 29, 1);
+    EXPECT_NEAR(frameAt(file, range.end() - Time::make(1, 30)), 15, 1);
 }
