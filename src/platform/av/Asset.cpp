@@ -229,7 +229,61 @@ AssetTrack::Info trackInfo(AVFormatContext* fmt, int idx, const std::string& pat
     return info;
 }
 
+// The stream's samples as (end of its bytes, end time), sorted by byte end, with each time the
+// largest up to it: the time the stream can be demuxed to once that many bytes are held.
+std::vector<std::pair<int64_t, Time>> sampleByteIndex(AVStream* st) {
+    std::vector<std::pair<int64_t, int64_t>> raw;
+    int count = avformat_index_get_entries_count(st);
+    raw.reserve(count > 0 ? count : 0);
+    for (int k = 0; k < count; ++k) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, k);
+        if (!e || e->pos < 0 || e->timestamp == AV_NOPTS_VALUE)
+            continue;
+        int64_t next = k + 1 < count ? avformat_index_get_entry(st, k + 1)->timestamp : AV_NOPTS_VALUE;
+        int64_t end = next != AV_NOPTS_VALUE && next > e->timestamp ? next : e->timestamp + std::max<int>(e->min_distance, 1);
+        raw.emplace_back(e->pos + e->size, end);
+    }
+    std::sort(raw.begin(), raw.end());
+    std::vector<std::pair<int64_t, Time>> out;
+    int64_t best = INT64_MIN;
+    int64_t first = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    for (auto& [pos, end] : raw) {
+        best = std::max(best, end);
+        out.emplace_back(pos, timeFromPts(std::max<int64_t>(best - first, 0), st->time_base));
+    }
+    return out;
+}
+
 }  // namespace
+
+Time URLAsset::loadedDuration() {
+    // Never probes: the main thread asks, and a probe of streamed bytes may wait for them.
+    std::lock_guard lock(m_mutex);
+    if (!m_probed || m_error)
+        return Time::zero();
+    if (!m_options.bytes)
+        return m_duration;
+    const int64_t held = m_options.bytes->availableBytes();
+    const int64_t size = m_options.bytes->size();
+    if (size >= 0 && held >= size)
+        return m_duration;
+    std::optional<Time> loaded;
+    for (auto& index : m_byteIndex) {
+        Time t = Time::zero();
+        if (index.empty()) {
+            // No sample positions: the held share of the whole.
+            if (size > 0)
+                t = Time::makeWithSeconds(m_duration.seconds() * double(held) / double(size), 600);
+        } else {
+            auto it = std::upper_bound(index.begin(), index.end(), held, [](int64_t h, const auto& e) { return h < e.first; });
+            if (it != index.begin())
+                t = std::prev(it)->second;
+        }
+        if (!loaded || foundation::compare(t, *loaded) < 0)
+            loaded = t;
+    }
+    return loaded.value_or(Time::zero());
+}
 
 void URLAsset::probeOnce() {
     {
@@ -247,18 +301,22 @@ void URLAsset::probeOnce() {
     std::vector<AssetTrackPtr> tracks;
     std::optional<Error> error;
     Time assetDuration = Time::zero();
-    auto opened = openInput(m_path);
+    std::vector<std::vector<std::pair<int64_t, Time>>> byteIndex;
+    auto opened = openInput(m_path, m_options.bytes);
     if (!opened) {
         error = opened.error();
     } else {
         AVFormatContext* fmt = opened.value().get();
         std::vector<int> wanted = wantedStreams(fmt);
         std::map<int, PacketScan> scans;
-        if (m_options.preferPreciseDurationAndTiming)
+        if (m_options.preferPreciseDurationAndTiming && !m_options.bytes)
             scans = scanPackets(fmt);
         for (int idx : wanted) {
             auto it = scans.find(idx);
             auto info = trackInfo(fmt, idx, m_path, it == scans.end() ? nullptr : &it->second);
+            info.source.bytes = m_options.bytes;
+            if (m_options.bytes)
+                byteIndex.push_back(sampleByteIndex(fmt->streams[idx]));
             tracks.push_back(std::make_shared<AssetTrack>(info));
             if (Time trackEnd = info.timeRange.end(); trackEnd > assetDuration)
                 assetDuration = trackEnd;
@@ -268,6 +326,7 @@ void URLAsset::probeOnce() {
     }
     std::lock_guard lock(m_mutex);
     m_tracks = std::move(tracks);
+    m_byteIndex = std::move(byteIndex);
     m_error = std::move(error);
     m_duration = m_error ? Time::invalid() : assetDuration;
     m_probed = true;

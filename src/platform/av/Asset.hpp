@@ -16,6 +16,7 @@
 #include "foundation/Error.hpp"
 #include "foundation/Geometry.hpp"
 #include "foundation/Time.hpp"
+#include "av/ByteSource.hpp"
 
 namespace av {
 
@@ -52,6 +53,8 @@ class Asset;
 struct TrackSource {
     std::string path;
     int streamIndex { -1 };
+    // When set, the bytes are read from here (path then only names them).
+    ByteSourcePtr bytes;
 };
 
 class AssetTrack {
@@ -152,6 +155,9 @@ struct URLAssetOptions {
     // Scan every packet for exact track ranges (the platform's "prefer precise duration and
     // timing"). Cheap: demuxing only.
     bool preferPreciseDurationAndTiming { true };
+    // Reads the movie from these bytes instead of the file at the path; the path then names
+    // them only. The precise scan is skipped for such assets (it would wait for every byte).
+    ByteSourcePtr bytes;
 };
 
 class URLAsset : public Asset {
@@ -166,6 +172,11 @@ public:
     KeyValueStatus statusOfValue(const std::string& key, Error* error = nullptr) override;
     // The probe's error, when it failed (blocking probe on first use).
     std::optional<Error> loadError();
+    const ByteSourcePtr& byteSource() const { return m_options.bytes; }
+    // How far from the start the media can be demuxed without waiting for bytes: the whole
+    // duration for a file; for a byte source, the earliest end over the tracks of the samples
+    // whose bytes have all arrived. Zero until the probe has finished (it never probes).
+    Time loadedDuration();
 
 private:
     URLAsset(std::string path, URLAssetOptions options);
@@ -180,6 +191,9 @@ private:
     std::optional<Error> m_error;
     std::vector<AssetTrackPtr> m_tracks;
     Time m_duration;
+    // Per track of a byte-source asset: (end of a sample's bytes, end time of it), in file order
+    // of the byte ends, with the time the largest seen so far.
+    std::vector<std::vector<std::pair<int64_t, Time>>> m_byteIndex;
 };
 
 using URLAssetPtr = std::shared_ptr<URLAsset>;

@@ -26,6 +26,24 @@ PlayerItem::~PlayerItem() = default;
 
 Time PlayerItem::duration() const { return m_status == PlayerItemStatus::ReadyToPlay ? m_duration : Time::indefinite(); }
 
+std::vector<TimeRange> PlayerItem::loadedTimeRanges() const {
+    if (m_status != PlayerItemStatus::ReadyToPlay)
+        return {};
+    Time loaded = m_duration;
+    if (auto url = std::dynamic_pointer_cast<URLAsset>(m_asset))
+        loaded = url->loadedDuration();
+    if (compare(loaded, Time::zero()) <= 0)
+        return {};
+    return { TimeRange::make(Time::zero(), loaded) };
+}
+
+bool PlayerItem::isPlaybackBufferEmpty() const {
+    auto url = std::dynamic_pointer_cast<URLAsset>(m_asset);
+    if (!url || !url->byteSource() || m_status != PlayerItemStatus::ReadyToPlay)
+        return false;
+    return url->byteSource()->isReaderWaiting() && compare(url->loadedDuration(), m_duration) < 0;
+}
+
 void PlayerItem::setVideoComposition(VideoCompositionPtr composition) {
     m_videoComposition = std::move(composition);
     if (m_changed)

@@ -49,6 +49,11 @@ public:
     std::optional<Error> error() const { return m_error; }
     // The asset's duration once ready; indefinite before.
     Time duration() const;
+    // What can be demuxed without waiting, from the start: the whole item for a file, the
+    // bytes received so far for a streamed asset. Empty until ready.
+    std::vector<TimeRange> loadedTimeRanges() const;
+    // A streamed item whose reader ran out of bytes before the end (playback stalls there).
+    bool isPlaybackBufferEmpty() const;
 
     // Replaceable while playing: the player composes the shown time again with the new one.
     VideoCompositionPtr videoComposition() const { return m_videoComposition; }

@@ -81,8 +81,20 @@ bool isHeaderValueValid(const std::string& value) {
     return true;
 }
 
+bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Where a streamed body goes, on the transfer's thread.
+struct StreamSink {
+    std::function<void(const HttpResponse& head)> head;
+    std::function<void(const char* data, size_t size)> chunk;
+};
+
 struct Transfer {
     const HttpRequest* request { nullptr };
+    CURL* easy { nullptr };
+    const StreamSink* sink { nullptr };
+    bool discardBody { false };  // a redirect's own body, when redirects are followed
+    uint64_t streamedBytes { 0 };
     HttpResponse response;
     FILE* upload { nullptr };
     int download { -1 };
@@ -108,6 +120,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     t->lastActivity = SteadyClock::now();
+    if (t->sink) {
+        if (t->discardBody)
+            return n;
+        if (t->streamedBytes + n > t->request->maxResponseBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->streamedBytes += n;
+        t->sink->chunk(data, n);
+        return n;
+    }
     uint64_t held = t->download >= 0 ? t->downloadedBytes : t->response.body.size();
     if (held + n > t->request->maxResponseBytes) {
         t->tooLarge = true;
@@ -140,6 +163,20 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
         t->response.headers.clear();  // an interim (100) response came first
+    } else if (line.empty() && t->sink) {
+        // The end of a head: a streamed body is announced only for the final response.
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 100 && code < 200)
+            return n;
+        t->discardBody = t->request->redirects == RedirectPolicy::Follow && isRedirect(code);
+        if (!t->discardBody) {
+            HttpResponse head;
+            head.status = code;
+            head.headers = t->response.headers;
+            head.url = t->request->url;
+            t->sink->head(head);
+        }
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
         std::string value = line.substr(colon + 1);
         auto start = value.find_first_not_of(" \t");
@@ -360,10 +397,11 @@ foundation::Result<HttpResponse> outcome(const TransferEnd& end, Transfer& t, co
 
 // One transfer, no redirects followed.
 foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double timeoutSeconds, const Cancellation* cancellation,
-                                             const HttpProgressHandler& progress) {
+                                             const HttpProgressHandler& progress, const StreamSink* sink = nullptr) {
     MNT_TRY(checkRequest(request));
     Transfer t;
     t.request = &request;
+    t.sink = sink;
     t.progressHandler = &progress;
     if (!request.uploadFilePath.empty()) {
         t.upload = std::fopen(request.uploadFilePath.c_str(), "rb");
@@ -389,6 +427,7 @@ foundation::Result<HttpResponse> performOnce(const HttpRequest& request, double 
     CurlTransfer c;
     if (!c.easy)
         return urlError(kURLErrorBadServerResponse, "The transfer could not be set up", request.url);
+    t.easy = c.easy;
     setCommonOptions(c, request, timeoutSeconds, t);
     setMethodAndBody(c.easy, request, t);
     TransferEnd end = runTransfer(c, timeoutSeconds, cancellation, t);
@@ -430,8 +469,6 @@ foundation::Result<HttpResponse> finishDownload(foundation::Result<HttpResponse>
         return fail(urlError(kURLErrorCannotWriteToFile, "The download could not be moved into place", request.url));
     return result;
 }
-
-bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // Turns the request into the one a redirect asks for, by the rules of browsers and libcurl: a
 // 303, or a 301/302 after POST, goes on as GET without a body; another host or port gets neither
@@ -541,23 +578,31 @@ double HttpClient::effectiveTimeout(double requested) const {
     return limit > 0 ? std::min(t, limit) : t;
 }
 
+namespace {
+
+// The transfer and the redirects it is allowed to follow.
+foundation::Result<HttpResponse> performHops(HttpRequest& request, double timeout, const Cancellation* cancellation,
+                                             const HttpProgressHandler& progress, const StreamSink* sink) {
+    for (int hop = 0;; ++hop) {
+        auto result = performOnce(request, timeout, cancellation, progress, sink);
+        if (!result.ok() || request.redirects != RedirectPolicy::Follow || !isRedirect(result->status))
+            return result;
+        const std::string next = result->redirectURL;
+        if (next.empty())
+            return result;
+        if (hop >= 10)
+            return urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects", request.url);
+        MNT_TRY(redirectRequest(request, result->status, next));
+    }
+}
+
+}  // namespace
+
 foundation::Result<HttpResponse> HttpClient::perform(const HttpRequest& requestIn, const Cancellation* cancellation,
                                                      const HttpProgressHandler& progress) {
     HttpRequest request = requestIn;
     const double timeout = effectiveTimeout(request.timeoutSeconds);
-    auto hops = [&]() -> foundation::Result<HttpResponse> {
-        for (int hop = 0;; ++hop) {
-            auto result = performOnce(request, timeout, cancellation, progress);
-            if (!result.ok() || request.redirects != RedirectPolicy::Follow || !isRedirect(result->status))
-                return result;
-            const std::string next = result->redirectURL;
-            if (next.empty())
-                return result;
-            if (hop >= 10)
-                return urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects", request.url);
-            MNT_TRY(redirectRequest(request, result->status, next));
-        }
-    };
+    auto hops = [&]() { return performHops(request, timeout, cancellation, progress, nullptr); };
     if (request.downloadFilePath.empty())
         return hops();
     return finishDownload(hops(), request);
@@ -581,6 +626,40 @@ TaskHandlePtr HttpClient::send(HttpRequest request, HttpCompletion completion, H
         auto result = perform(request, &cancellation, relay);
         if (completion)
             queue->async([completion, result = std::move(result)]() mutable { completion(std::move(result)); });
+    });
+}
+
+TaskHandlePtr HttpClient::stream(HttpRequest request, HttpStreamHandlers handlers, foundation::dispatch::QueuePtr queue) {
+    if (!queue)
+        queue = foundation::dispatch::mainQueue();
+    request.downloadFilePath.clear();
+    auto shared = std::make_shared<HttpStreamHandlers>(std::move(handlers));
+    if (m_tasks.isShutDown()) {
+        queue->async([shared, url = request.url] {
+            if (shared->completion)
+                shared->completion(urlError(kURLErrorCancelled, "The request was cancelled", url));
+        });
+        return m_tasks.spawn([](const Cancellation&) {});
+    }
+    return m_tasks.spawn([this, request = std::move(request), shared, queue](const Cancellation& cancellation) mutable {
+        // Nothing reaches the queue after the cancellation: the end says "cancelled" alone.
+        StreamSink sink;
+        sink.head = [shared, queue, &cancellation](const HttpResponse& head) {
+            if (shared->response && !cancellation.isCancelled())
+                queue->async([shared, head] { shared->response(head); });
+        };
+        sink.chunk = [shared, queue, &cancellation](const char* data, size_t size) {
+            if (shared->data && !cancellation.isCancelled())
+                queue->async([shared, bytes = std::string(data, size)]() mutable { shared->data(std::move(bytes)); });
+        };
+        const double timeout = effectiveTimeout(request.timeoutSeconds);
+        auto result = performHops(request, timeout, &cancellation, {}, &sink);
+        if (cancellation.isCancelled())
+            result = urlError(kURLErrorCancelled, "The request was cancelled", request.url);
+        queue->async([shared, result = std::move(result)]() mutable {
+            if (shared->completion)
+                shared->completion(std::move(result));
+        });
     });
 }
 

@@ -86,6 +86,17 @@ struct HttpProgress {
 using HttpProgressHandler = std::function<void(const HttpProgress&)>;
 using HttpCompletion = std::function<void(foundation::Result<HttpResponse>)>;
 
+// A body received as it arrives. Every handler runs on the stream's queue, in order.
+struct HttpStreamHandlers {
+    // The head of the final response (a followed redirect's own head and body never show).
+    std::function<void(const HttpResponse& head)> response;
+    // The next bytes of the body.
+    std::function<void(std::string bytes)> data;
+    // The end: the response (status and headers, no body) or the error; kURLErrorCancelled
+    // after a cancel, and nothing else comes after it. A body over maxResponseBytes fails.
+    HttpCompletion completion;
+};
+
 class HttpClient {
 public:
     static std::shared_ptr<HttpClient> shared();
@@ -101,6 +112,10 @@ public:
     // (the completion then gets a kURLErrorCancelled error).
     TaskHandlePtr send(HttpRequest request, HttpCompletion completion, HttpProgressHandler progress = {},
                        foundation::dispatch::QueuePtr queue = foundation::dispatch::mainQueue());
+
+    // Streams the body in chunks instead of holding it (downloadFilePath is ignored).
+    TaskHandlePtr stream(HttpRequest request, HttpStreamHandlers handlers,
+                         foundation::dispatch::QueuePtr queue = foundation::dispatch::mainQueue());
 
     // Caps every request's time-out (tests shorten waits with it); 0 removes the cap.
     void setTimeoutLimit(double seconds);

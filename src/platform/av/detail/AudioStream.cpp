@@ -14,7 +14,7 @@ using foundation::Result;
 
 Result<std::unique_ptr<AudioStream>> AudioStream::open(const TrackSource& source, const Time& startTime, int outRate, int outChannels,
                                                        double slowdown) {
-    auto fmt = MNT_TRY(openInput(source.path));
+    auto fmt = MNT_TRY(openInput(source));
     if (source.streamIndex < 0 || source.streamIndex >= static_cast<int>(fmt->nb_streams))
         return makeAVError(kAVErrorDecodeFailed, "The audio stream is missing");
     for (unsigned i = 0; i < fmt->nb_streams; ++i)

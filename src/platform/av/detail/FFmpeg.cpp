@@ -59,16 +59,96 @@ int64_t ptsFromTimeRound(const Time& t, AVRational tb) {
     return static_cast<int64_t>(floorDiv(num + den, den * 2));
 }
 
-foundation::Result<FormatPtr> openInput(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return makeAVError(kAVErrorFileNotFound, "The file could not be found: " + path);
+namespace {
+
+// The reader state behind a custom I/O context: the bytes and the position in them.
+struct ByteReader {
+    ByteSourcePtr bytes;
+    int64_t position { 0 };
+};
+
+int readBytes(void* opaque, uint8_t* buffer, int size) {
+    auto* r = static_cast<ByteReader*>(opaque);
+    int64_t n = r->bytes->read(r->position, buffer, size);
+    if (n < 0)
+        return AVERROR(EIO);
+    if (n == 0)
+        return AVERROR_EOF;
+    r->position += n;
+    return static_cast<int>(n);
+}
+
+int64_t seekBytes(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<ByteReader*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return r->bytes->size() >= 0 ? r->bytes->size() : AVERROR(ENOSYS);
+    int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = r->position; break;
+    case SEEK_END: {
+        int64_t size = r->bytes->size();
+        if (size < 0)
+            return AVERROR(ENOSYS);
+        base = size;
+        break;
+    }
+    default: return AVERROR(EINVAL);
+    }
+    if (base + offset < 0)
+        return AVERROR(EINVAL);
+    r->position = base + offset;
+    return r->position;
+}
+
+constexpr int kIOBufferBytes = 64 * 1024;
+
+}  // namespace
+
+void FormatCloser::operator()(AVFormatContext* c) const {
+    if (!c)
+        return;
+    AVIOContext* pb = (c->flags & AVFMT_FLAG_CUSTOM_IO) ? c->pb : nullptr;
+    avformat_close_input(&c);
+    if (pb) {
+        delete static_cast<ByteReader*>(pb->opaque);
+        av_freep(&pb->buffer);
+        avio_context_free(&pb);
+    }
+}
+
+foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes) {
     AVFormatContext* raw = nullptr;
-    int err = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    if (err < 0)
-        return ffError(kAVErrorFileFormatNotRecognized, "The file is not a movie that can be opened", err);
+    if (bytes) {
+        raw = avformat_alloc_context();
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferBytes));
+        AVIOContext* pb = (raw && buffer) ? avio_alloc_context(buffer, kIOBufferBytes, 0, new ByteReader { bytes, 0 }, readBytes, nullptr, seekBytes)
+                                          : nullptr;
+        if (!pb) {
+            av_free(buffer);
+            avformat_free_context(raw);
+            return makeAVError(kAVErrorUnknown, "Out of memory");
+        }
+        raw->pb = pb;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // avformat_open_input frees the context on failure but never a custom I/O context.
+        int err = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+        if (err < 0) {
+            delete static_cast<ByteReader*>(pb->opaque);
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+            return ffError(kAVErrorFileFormatNotRecognized, "The movie's bytes are not a movie that can be opened", err);
+        }
+    } else {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return makeAVError(kAVErrorFileNotFound, "The file could not be found: " + path);
+        int err = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+        if (err < 0)
+            return ffError(kAVErrorFileFormatNotRecognized, "The file is not a movie that can be opened", err);
+    }
     FormatPtr fmt(raw);
-    err = avformat_find_stream_info(fmt.get(), nullptr);
+    int err = avformat_find_stream_info(fmt.get(), nullptr);
     if (err < 0)
         return ffError(kAVErrorFileFormatNotRecognized, "The movie's streams could not be read", err);
     return fmt;

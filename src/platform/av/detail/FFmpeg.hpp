@@ -18,7 +18,7 @@ extern "C" {
 namespace av::detail {
 
 struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const;
 };
 struct CodecCloser {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -55,8 +55,10 @@ int64_t ptsFromTimeFloor(const Time& t, AVRational tb);
 // Rounded to nearest.
 int64_t ptsFromTimeRound(const Time& t, AVRational tb);
 
-// Opens a file for reading (demuxer probed, stream info found).
-foundation::Result<FormatPtr> openInput(const std::string& path);
+// Opens a file for reading (demuxer probed, stream info found); with bytes, reads them through
+// a custom I/O context that the returned context owns.
+foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes = nullptr);
+inline foundation::Result<FormatPtr> openInput(const TrackSource& source) { return openInput(source.path, source.bytes); }
 // A decoder for a stream, multithreaded when threads != 1.
 foundation::Result<CodecPtr> openDecoder(AVStream* stream, int threads = 0);
 
