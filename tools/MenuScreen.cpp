@@ -6,7 +6,9 @@
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTContentManager.hpp"
 #include "foundation/Dispatch.hpp"
+#include "av/Asset.hpp"
 #include "model/MNTImageClip.hpp"
+#include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlay.hpp"
 #include "model/MNTSoundClip.hpp"
 #include "model/MNTTextClip.hpp"
@@ -103,7 +105,7 @@ struct MenuScreen {
 
 }  // namespace
 
-std::shared_ptr<void> buildMenuScreen(View& root) {
+std::shared_ptr<void> buildMenuScreen(View& root, const std::string& songPath) {
     auto screen = std::make_shared<MenuScreen>();
     auto ratio = std::make_shared<MNTCanvasRatio>();
     ratio->setName("16:9");
@@ -139,6 +141,15 @@ std::shared_ptr<void> buildMenuScreen(View& root) {
     auto voice = std::make_shared<MNTVoiceClip>("", "render-menu");
     voice->setName("Voice 1");
     voice->setVolume(1);
+    auto music = std::make_shared<MNTMusicClip>("", "render-menu");
+    music->setClipID("render-music");
+    music->setName("Summer");
+    music->setVolume(0.8);
+    if (!songPath.empty()) {
+        music->setAssetURLString(songPath);
+        music->setAsset(av::URLAsset::make(songPath));
+        music->setTrimTimeRange(foundation::TimeRange::make(sec(10), sec(73.7)));
+    }
     auto between = std::make_shared<MNTTransitionClip>();
     between->setDuration(sec(0.5));
     between->setPlacedBetweenTwoVideoClips(true);
@@ -175,6 +186,7 @@ std::shared_ptr<void> buildMenuScreen(View& root) {
         { "fixture.effect", "Effect", effect },          { "fixture.sound", "Sound", sound },
         { "fixture.voice", "Voice", voice },             { "fixture.transition", "Tranx", fade },
         { "fixture.transition-last", "Last", afterLast }, { "fixture.noclips", "None", nullptr },
+        { "fixture.music", "Music", music },
     };
     std::weak_ptr<MNTMainMenuView> weakMenu = screen->menu;
     const double w = (size.width - 20) / 5;

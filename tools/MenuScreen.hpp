@@ -4,10 +4,12 @@
 // timeline and the clip strip will, and a delegate that logs every message and answers the few
 // that move the bar as the editor does.
 #include <memory>
+#include <string>
 
 namespace ui {
 class View;
 }
 
-// Builds the screen into the root view; the result keeps the delegate and the clips alive.
-std::shared_ptr<void> buildMenuScreen(ui::View& root);
+// Builds the screen into the root view; the result keeps the delegate and the clips alive. The
+// music clip plays the song file when one is given.
+std::shared_ptr<void> buildMenuScreen(ui::View& root, const std::string& songPath = {});

@@ -84,6 +84,7 @@ extern char** environ;
 #include "foundation/Dispatch.hpp"
 #include "BrowserScreens.hpp"
 #include "MenuScreen.hpp"
+#include "TrimScreens.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Application.hpp"
@@ -600,7 +601,24 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               auto root = std::make_shared<ViewController>();
               root->view()->setBackgroundColor(rgba(0.05, 0.06, 0.09));
               s.window->setRootViewController(root);
-              s.keepAlive = buildMenuScreen(*root->view());
+              // A song for the music panels.
+              static std::string song = "/tmp/montaro-render-song-" + std::to_string(getpid()) + ".m4a";
+              if (!std::filesystem::exists(song)) {
+                  runQuietly({ "ffmpeg", "-y", "-f", "lavfi", "-i", "sine=frequency=330:duration=90", "-c:a", "aac", song });
+                  std::atexit([] { std::filesystem::remove(song); });
+              }
+              s.keepAlive = buildMenuScreen(*root->view(), std::filesystem::exists(song) ? song : std::string());
+          } } },
+        { "trim", { "the trim, cut and split screen on the first clip of a generated project", [](Session& s) {
+              s.keepAlive = showClipTrimScreen(*s.window, generatedProject());
+              s.sim->advance(0.3);
+          } } },
+        { "asset-trim", { "the asset trim screen on a navigation stack, on a generated movie", [](Session& s) {
+              auto project = generatedProject();
+              if (!project || project->videoClips().empty())
+                  return;
+              s.keepAlive = showAssetTrimScreen(*s.window, project->videoClips().front()->assetURLString());
+              s.sim->advance(0.3);
           } } },
         { "sound-fx", { "the sound-effect browser with two backend packs and the built-in ones", [](Session& s) {
               auto root = colourfulRoot();

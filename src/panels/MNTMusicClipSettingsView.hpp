@@ -1,12 +1,16 @@
 #pragma once
-// The music clip's panel: its volume, the trim and fade tool, REMOVE and DONE.
-// For now the panel holds what the menu gives it and its controls are still to come.
+// The music clip's panel: its name and used length in the title, the volume with its value riding
+// over the thumb, the tools VOLUME and TRIM & FADE, REMOVE and DONE. The volume is written into the
+// clip at once; the menu relays DONE and REMOVE to the editor and answers the tools itself.
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
 #include "ui/Color.hpp"
+#include "ui/Control.hpp"
+#include "ui/Label.hpp"
 
 class MNTMusicClip;
 class MNTMusicClipSettingsView;
@@ -26,11 +30,34 @@ public:
     std::shared_ptr<MNTMusicClipSettingsViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTMusicClipSettingsViewDelegate>& d) { m_delegate = d; }
     std::shared_ptr<MNTMusicClip> clip() const { return m_clip; }
-    void setClip(const std::shared_ptr<MNTMusicClip>& clip) { m_clip = clip; }
+    void setClip(const std::shared_ptr<MNTMusicClip>& clip);
+    // This panel plays nothing and holds no timer.
     void pausePlaying() {}
     void invalidate() {}
+
+    ui::Label* titleLabel() const { return m_titleLabel.get(); }
+    MNTButton* closeButton() const { return m_closeButton.get(); }
+    ui::Slider* volumeSlider() const { return m_volumeSlider.get(); }
+    ui::Label* volumeSliderValueLabel() const { return m_valueLabel.get(); }
+    ui::View* toolsMenuView() const { return m_toolsMenuView.get(); }
+    MNTButton* volumeToolButton() const { return m_volumeToolButton.get(); }
+    MNTButton* trimToolButton() const { return m_trimToolButton.get(); }
+    MNTButton* removeButton() const { return m_removeButton.get(); }
+
+    void volumeSliderValueChanged();
+    void menuButtonTapped(MNTButton& button);
+    void removeButtonTapped();
+    void closeButtonTapped();
+    void layoutSubviews() override;
+
+protected:
+    void setup() override;
 
 private:
     std::weak_ptr<MNTMusicClipSettingsViewDelegate> m_delegate;
     std::shared_ptr<MNTMusicClip> m_clip;
+    std::shared_ptr<ui::Label> m_titleLabel, m_valueLabel;
+    std::shared_ptr<MNTButton> m_closeButton, m_volumeToolButton, m_trimToolButton, m_removeButton;
+    std::shared_ptr<ui::Slider> m_volumeSlider;
+    std::shared_ptr<ui::View> m_toolsMenuView;
 };
