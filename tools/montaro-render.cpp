@@ -26,6 +26,8 @@
 //   key NAME               return, escape, backspace, left, right, home, end
 //   wait S                 let S seconds of simulated time pass (frame by frame, with a
 //                          millisecond of real time after each, for answers from other threads)
+//   settle S               let background work (saves, preview frames) run for up to S real
+//                          seconds, until no progress overlay shows
 //   shot FILE.png          render the window (relative to --out-dir)
 #include <cmath>
 #include <atomic>
@@ -50,6 +52,7 @@
 extern char** environ;
 
 #include "app/MNTShareViewController.hpp"
+#include "clipscreens/MNTVideoClipEditViewController.hpp"
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
 #include "ElementsScreen.hpp"
@@ -439,6 +442,27 @@ void showPlayer(Session& s) {
     }
 }
 
+// The clip edit screen over the generated project's first clip, its preview on the first frame.
+void showClipEdit(Session& s) {
+    auto root = colourfulRoot();
+    s.window->setRootViewController(root);
+    auto project = generatedProject();
+    if (!project) {
+        std::fprintf(stderr, "montaro-render: the generated project could not be built (is ffmpeg installed?)\n");
+        return;
+    }
+    auto clip = project->videoClips().front();
+    // Placed on the left of the canvas, so that the background shows beside it.
+    clip->setCrop({ 20, 30 }, { 250, 140 });
+    clip->setVolume(1);
+    auto screen = MNTVideoClipEditViewController::initWithVideoProject(project, clip);
+    root->presentViewController(screen, false);
+    s.keepAlive = screen;
+    s.sim->advance(0.05);
+    foundation::dispatch::runMainLoopUntil([&] { return screen->videoPlayerView()->playerLayer()->frameImage() != nullptr; }, 30);
+    s.sim->advance(0.05);
+}
+
 std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
     return {
         { "root", { "the app's empty root screen", [](Session& s) {
@@ -523,6 +547,7 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0.2);
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
+        { "clip-edit", { "the clip edit screen on a generated clip (clipedit.* test identifiers)", showClipEdit } },
         { "share", { "the export and share screen over a generated project (PHOTOS saves into $MONTARO_HOME's Videos)", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);
@@ -782,6 +807,14 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             s.sim->advance(0);
+        } else if (cmd == "settle") {
+            double secs;
+            if (!(words >> secs) || secs < 0 || secs > 60)
+                return fail(where() + "settle SECONDS (0 to 60)");
+            foundation::dispatch::runMainLoopUntil([] { return !ProgressOverlay::isVisible(); }, secs);
+            // The preview's workers compose the frame asked for last.
+            foundation::dispatch::runMainLoopUntil([] { return false; }, std::min(secs, 0.3));
+            s.sim->advance(0.05);
         } else if (cmd == "shot") {
             std::string file;
             words >> file;

@@ -4,7 +4,6 @@
 
 #include "engine/CIImageExtensions.hpp"
 #include "engine/MNTImageFiltersHandler.hpp"
-#include "model/MNTVideoClip.hpp"
 
 using foundation::AffineTransform;
 using foundation::Point;
@@ -49,25 +48,26 @@ ImagePtr BackgroundCanvasCache::colorCanvas(const std::string& clipID, const std
     return entry.image;
 }
 
-ImagePtr applyColorAdjustments(const MNTVideoClip& clip, ImagePtr image) {
+ImagePtr applyColorAdjustments(const ClipParameters& clip, ImagePtr image) {
     auto& filters = MNTImageFiltersHandler::sharedManager();
-    if (double v = clip.brightness(); v != 0)
+    if (double v = clip.brightness; v != 0)
         image = filters.applyBrightness(v, image);
-    if (double v = clip.contrast(); v != 1)
+    if (double v = clip.contrast; v != 1)
         image = filters.applyContrast(v, image);
-    if (double v = clip.saturation(); v != 1)
+    if (double v = clip.saturation; v != 1)
         image = filters.applySaturation(v, image);
-    if (double v = clip.exposure(); v != 0)
+    if (double v = clip.exposure; v != 0)
         image = filters.applyExposure(v, image);
-    if (double v = clip.vibrancy(); v != 0)
+    if (double v = clip.vibrancy; v != 0)
         image = filters.applyVibrancy(v, image);
     return image;
 }
 
-ImagePtr canvasBackground(const MNTVideoClip& clip, const ImagePtr& picture, const Size& R, BackgroundCanvasCache& cache) {
-    int32_t code = clip.backgroundEffect();
+ImagePtr canvasBackground(const std::string& clipID, const ClipParameters& clip, const ImagePtr& picture, const Size& R,
+                          BackgroundCanvasCache& cache) {
+    int32_t code = clip.backgroundEffect;
     if (code == 1)
-        return cache.colorCanvas(clip.clipID(), clip.backgroundCanvasColor(), R);
+        return cache.colorCanvas(clipID, clip.backgroundCanvasColor, R);
     auto& filters = MNTImageFiltersHandler::sharedManager();
     const Rect e = picture->extent();
     ImagePtr image = picture;
@@ -91,12 +91,12 @@ ImagePtr canvasBackground(const MNTVideoClip& clip, const ImagePtr& picture, con
     return image->translated((R.width - se.width()) / 2 - se.origin.x, (R.height - se.height()) / 2 - se.origin.y);
 }
 
-ImagePtr clipPicture(const MNTVideoClip& clip, const av::PixelBufferPtr& frame, const AffineTransform& transform, const Size& R,
+ImagePtr clipPicture(const ClipParameters& clip, const av::PixelBufferPtr& frame, const AffineTransform& transform, const Size& R,
                      const Size& V, bool flipByOwnHeight) {
     ImagePtr image = imaging::Image::withPixelBuffer(frame);
-    Size cropSize = clip.cropSize();
-    image = CIImageExtensions::renderImageForFinalResolutionAtPosition(image, R, V, transform, clip.cropPosition(), cropSize,
-                                                                       clip.rotationAngle(), clip.sx(), clip.sy(), 1);
+    const Size cropSize = clip.cropSize;
+    image = CIImageExtensions::renderImageForFinalResolutionAtPosition(image, R, V, transform, clip.cropPosition, cropSize,
+                                                                       clip.rotationAngle, clip.sx, clip.sy, 1);
     image = applyColorAdjustments(clip, image);
     const Rect e = image->extent();
     if (e.isNull() || e.isInfinite())

@@ -15,7 +15,7 @@
 #include "imaging/Context.hpp"
 #include "imaging/Image.hpp"
 
-class MNTVideoClip;
+#include "model/MNTVideoClip.hpp"
 
 namespace mntcompositing {
 
@@ -47,18 +47,22 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
+// What the functions below read of a clip: one consistent snapshot per frame
+// (MNTVideoClip::renderParameters), taken once by the compositor.
+using ClipParameters = MNTVideoClip::RenderParameters;
+
 // The five colour adjustments in their order, each only when off its neutral value.
-imaging::ImagePtr applyColorAdjustments(const MNTVideoClip& clip, imaging::ImagePtr image);
+imaging::ImagePtr applyColorAdjustments(const ClipParameters& clip, imaging::ImagePtr image);
 
 // The background of a clip picture M for the clip's background effect code: the cached colour
 // canvas for code 1, otherwise a filtered copy of M scaled to cover R with a 10 % margin.
-imaging::ImagePtr canvasBackground(const MNTVideoClip& clip, const imaging::ImagePtr& picture, const foundation::Size& renderSize,
+imaging::ImagePtr canvasBackground(const std::string& clipID, const ClipParameters& clip, const imaging::ImagePtr& picture, const foundation::Size& renderSize,
                                    BackgroundCanvasCache& cache);
 
 // The clip picture of a main-track clip placed on the output canvas in canvas orientation (y up),
 // before its background. flipByOwnHeight: the single-clip preview turns the picture by its own
 // extent height instead of k x the crop height.
-imaging::ImagePtr clipPicture(const MNTVideoClip& clip, const av::PixelBufferPtr& frame, const foundation::AffineTransform& transform,
+imaging::ImagePtr clipPicture(const ClipParameters& clip, const av::PixelBufferPtr& frame, const foundation::AffineTransform& transform,
                               const foundation::Size& renderSize, const foundation::Size& playerSize, bool flipByOwnHeight);
 
 }  // namespace mntcompositing

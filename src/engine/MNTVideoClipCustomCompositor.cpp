@@ -59,8 +59,9 @@ void MNTVideoClipCustomCompositor::startVideoCompositionRequest(const av::Compos
     const foundation::Size V = project->videoPlayerSize();
     const auto& t = request->compositionTime();
     auto transform = mntcompositing::startTransformAtTime(1, request->videoCompositionInstruction(), t);
-    imaging::ImagePtr picture = mntcompositing::clipPicture(*clip, source, transform, R, V, true);
-    imaging::ImagePtr background = mntcompositing::canvasBackground(*clip, picture, R, m_backgrounds);
+    const auto parameters = clip->renderParameters();
+    imaging::ImagePtr picture = mntcompositing::clipPicture(parameters, source, transform, R, V, true);
+    imaging::ImagePtr background = mntcompositing::canvasBackground(clip->clipID(), parameters, picture, R, m_backgrounds);
     if (background)
         picture = MNTImageFiltersHandler::sharedManager().placeCIImage(picture, background);
 

@@ -228,8 +228,9 @@ MNTVideoProjectCustomCompositor::ActiveClips MNTVideoProjectCustomCompositor::ac
             return active;
         }
         AffineTransform transform = mntcompositing::startTransformAtTime(clip->videoCompositionTrackID(), instruction, time);
-        ImagePtr picture = mntcompositing::clipPicture(*clip, source, transform, frame.renderSize, frame.playerSize, false);
-        ImagePtr background = mntcompositing::canvasBackground(*clip, picture, frame.renderSize, m_backgrounds);
+        const auto parameters = clip->renderParameters();
+        ImagePtr picture = mntcompositing::clipPicture(parameters, source, transform, frame.renderSize, frame.playerSize, false);
+        ImagePtr background = mntcompositing::canvasBackground(clip->clipID(), parameters, picture, frame.renderSize, m_backgrounds);
         active.canvases.push_back(filters().placeCIImage(picture, background));
         active.mainClips.push_back(clip);
     }

@@ -27,8 +27,33 @@ MNTVideoClip::MNTVideoClip(const std::string& assetURLString, const std::string&
 }
 
 void MNTVideoClip::setBackgroundCanvasColor(std::optional<foundation::Color> value) {
+    std::lock_guard lock(m_renderMutex);
     setBackgroundCanvasImage(nullptr);
     m_backgroundCanvasColor.set(std::move(value));
+}
+
+void MNTVideoClip::setCrop(const foundation::Point& position, const foundation::Size& size) {
+    std::lock_guard lock(m_renderMutex);
+    m_cropPosition.set(position);
+    m_cropSize.set(size);
+}
+
+MNTVideoClip::RenderParameters MNTVideoClip::renderParameters() const {
+    std::lock_guard lock(m_renderMutex);
+    RenderParameters p;
+    p.cropPosition = m_cropPosition.get();
+    p.cropSize = m_cropSize.get();
+    p.rotationAngle = m_rotationAngle.get();
+    p.sx = m_sx.get();
+    p.sy = m_sy.get();
+    p.brightness = m_brightness.get();
+    p.contrast = m_contrast.get();
+    p.saturation = m_saturation.get();
+    p.exposure = m_exposure.get();
+    p.vibrancy = m_vibrancy.get();
+    p.backgroundEffect = m_backgroundEffect.get();
+    p.backgroundCanvasColor = m_backgroundCanvasColor.get();
+    return p;
 }
 
 void MNTVideoClip::encodeWithCoder(foundation::KeyedArchiver& coder) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A main-track clip: a movie (or a photo made into a short movie) placed on the canvas with a
 // crop, rotation, flips, five colour adjustments and a background around it.
+#include <mutex>
 #include <optional>
 
 #include "model/MNTAssetClip.hpp"
@@ -31,34 +32,54 @@ public:
     int32_t contentMode() const { return m_contentMode.get(); }
     void setContentMode(int32_t value) { m_contentMode.set(value); }
     int32_t backgroundEffect() const { return m_backgroundEffect.get(); }
-    void setBackgroundEffect(int32_t value) { m_backgroundEffect.set(value); }
+    void setBackgroundEffect(int32_t value) { std::lock_guard lock(m_renderMutex); m_backgroundEffect.set(value); }
     double rotationAngle() const { return m_rotationAngle.get(); }
-    void setRotationAngle(double value) { m_rotationAngle.set(value); }
+    void setRotationAngle(double value) { std::lock_guard lock(m_renderMutex); m_rotationAngle.set(value); }
     std::optional<foundation::Color> backgroundCanvasColor() const { return m_backgroundCanvasColor.get(); }
     // Drops the cached canvas image first, so the next frame rebuilds it in the new colour.
     void setBackgroundCanvasColor(std::optional<foundation::Color> value);
     std::shared_ptr<const draw::Image> thumbnailImage() const { return m_thumbnailImage.get(); }
     void setThumbnailImage(std::shared_ptr<const draw::Image> value) { m_thumbnailImage.set(std::move(value)); }
     double sx() const { return m_sx.get(); }
-    void setSx(double value) { m_sx.set(value); }
+    void setSx(double value) { std::lock_guard lock(m_renderMutex); m_sx.set(value); }
     double sy() const { return m_sy.get(); }
-    void setSy(double value) { m_sy.set(value); }
+    void setSy(double value) { std::lock_guard lock(m_renderMutex); m_sy.set(value); }
     double brightness() const { return m_brightness.get(); }
-    void setBrightness(double value) { m_brightness.set(value); }
+    void setBrightness(double value) { std::lock_guard lock(m_renderMutex); m_brightness.set(value); }
     double contrast() const { return m_contrast.get(); }
-    void setContrast(double value) { m_contrast.set(value); }
+    void setContrast(double value) { std::lock_guard lock(m_renderMutex); m_contrast.set(value); }
     double saturation() const { return m_saturation.get(); }
-    void setSaturation(double value) { m_saturation.set(value); }
+    void setSaturation(double value) { std::lock_guard lock(m_renderMutex); m_saturation.set(value); }
     double exposure() const { return m_exposure.get(); }
-    void setExposure(double value) { m_exposure.set(value); }
+    void setExposure(double value) { std::lock_guard lock(m_renderMutex); m_exposure.set(value); }
     double vibrancy() const { return m_vibrancy.get(); }
-    void setVibrancy(double value) { m_vibrancy.set(value); }
+    void setVibrancy(double value) { std::lock_guard lock(m_renderMutex); m_vibrancy.set(value); }
     std::shared_ptr<const imaging::Image> backgroundCanvasImage() const { return m_backgroundCanvasImage.get(); }
     void setBackgroundCanvasImage(std::shared_ptr<const imaging::Image> value) { m_backgroundCanvasImage.set(std::move(value)); }
     foundation::Point cropPosition() const { return m_cropPosition.get(); }
-    void setCropPosition(const foundation::Point& value) { m_cropPosition.set(value); }
+    void setCropPosition(const foundation::Point& value) { std::lock_guard lock(m_renderMutex); m_cropPosition.set(value); }
     foundation::Size cropSize() const { return m_cropSize.get(); }
-    void setCropSize(const foundation::Size& value) { m_cropSize.set(value); }
+    void setCropSize(const foundation::Size& value) { std::lock_guard lock(m_renderMutex); m_cropSize.set(value); }
+
+    // What a compositor draws the clip with, read as one consistent set: the main thread edits
+    // these fields while frames render, and a frame must never mix an old and a new crop.
+    struct RenderParameters {
+        foundation::Point cropPosition;
+        foundation::Size cropSize;
+        double rotationAngle { 0 };
+        double sx { 1 };
+        double sy { 1 };
+        double brightness { 0 };
+        double contrast { 1 };
+        double saturation { 1 };
+        double exposure { 0 };
+        double vibrancy { 0 };
+        int32_t backgroundEffect { 0 };
+        std::optional<foundation::Color> backgroundCanvasColor;
+    };
+    RenderParameters renderParameters() const;
+    // Crop position and size in one step, so no frame sees one without the other.
+    void setCrop(const foundation::Point& position, const foundation::Size& size);
 
     // A clip made from a photo keeps its trim range, which may be longer than its movie.
     void prepareAssetWithCompletionBlock(MNTPrepareCompletion completion) override;
@@ -71,6 +92,8 @@ public:
     void initWithCoder(foundation::KeyedUnarchiver& coder) override;
 
 private:
+    // Held by the setters of the render fields and by renderParameters().
+    mutable std::mutex m_renderMutex;
     MNTAtomic<bool> m_isCreatedFromImage { false };
     MNTAtomic<int32_t> m_videoCompositionTrackID { 0 };
     MNTAtomic<int32_t> m_maskVideoCompositionTrackID { 0 };

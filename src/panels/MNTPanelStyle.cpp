@@ -49,6 +49,15 @@ std::string titleName(const std::string& name) {
     return out;
 }
 
+std::string upperCased(const std::string& text) {
+    if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr))
+        return text;
+    gchar* upper = g_utf8_strup(text.c_str(), -1);
+    std::string out = upper;
+    g_free(upper);
+    return out;
+}
+
 double secondsOf(const foundation::Time& time) { return time.isNumeric() ? time.seconds() : 0; }
 
 }  // namespace mntpanels

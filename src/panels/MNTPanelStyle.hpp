@@ -21,6 +21,8 @@ std::string formatInteger(const std::string& format, int value);
 // A clip's name as a panel title shows it: 15 characters or more are cut to their first 15 and
 // "..." follows; the result is upper-cased. Counted in characters, not bytes.
 std::string titleName(const std::string& name);
+// The text in capitals (UTF-8 aware).
+std::string upperCased(const std::string& text);
 // Seconds of a time; 0 for a time that is not a number (a field never set).
 double secondsOf(const foundation::Time& time);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include "CompositorFixtures.hpp"
@@ -123,4 +126,43 @@ TEST(EffectPreviewCompositor, AlphaBlendShowsTheCheckerboardWhereTheMaskIsBlack)
             EXPECT_TRUE(near(pixelAt(**frame, 60, 10), kWhite));
         }
     }
+}
+
+// The clip screens write the clip on the main thread while frames render on other threads: each
+// frame draws one consistent set of values (checked for races by the ThreadSanitizer pass).
+TEST(VideoClipCompositor, FramesRenderWhileTheClipIsEdited) {
+    ProjectBuilder p;
+    auto clip = p.placed("red", 0, 2, 1);
+    clip->setBackgroundCanvasColor(foundation::Color { 1, 1, 1, 1 });
+    MNTVideoProjectHandler::sharedManager().setVideoClip(clip);
+    auto frames = previewSource<MNTVideoClipCustomCompositor>(p);
+    std::atomic<bool> stop { false };
+    std::atomic<int> rendered { 0 }, mixed { 0 };
+    std::thread renderer([&] {
+        for (int i = 0; !stop && i < 200; ++i) {
+            auto frame = frames->frameAtTime(seconds(0.1 + (i % 10) * 0.1));
+            if (!frame.ok())
+                continue;
+            rendered++;
+            // The whole canvas, or its right half on white. Half of one and half of the other (the
+            // old position with the new size) would leave the left half red and the right white.
+            const RGB left = pixelAt(**frame, 20, 45), right = pixelAt(**frame, 140, 45);
+            const bool whole = near(left, kRed) && near(right, kRed);
+            const bool rightHalf = near(left, kWhite) && near(right, kRed);
+            if (!whole && !rightHalf)
+                mixed++;
+        }
+    });
+    for (int i = 0; i < 2000 && rendered < 40; ++i) {
+        if (i % 2)
+            clip->setCrop({ 0, 0 }, { 160, 90 });
+        else
+            clip->setCrop({ 80, 0 }, { 80, 90 });
+        clip->setBrightness((i % 3) * 0.01);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop = true;
+    renderer.join();
+    EXPECT_GT(rendered.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
 }
