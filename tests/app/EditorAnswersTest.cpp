@@ -542,19 +542,27 @@ TEST_F(AnswersTest, ShortenedClipsMoveALaterOverlayByBothRemovedStretches) {
 
 TEST_F(AnswersTest, AChosenFilterRedrawsThePausedFrameAndAChosenOverlayIsBuiltAndSaved) {
     open({ 2 });
-    auto noir = MNTContentManager::getFilterWithFilterName("CIPhotoEffectNoir");
-    ASSERT_TRUE(noir);
+    auto sepia = MNTContentManager::getFilterWithFilterName("CISepiaTone");
+    ASSERT_TRUE(sepia);
     auto layer = editor->videoPlayerView()->playerLayer();
     ASSERT_TRUE(settle([&] { return layer->frameImage() != nullptr; }, 20));
+    // The numbered frames are grey; sepia warms them.
+    auto warmth = [&] {
+        auto& image = layer->frameImage();
+        auto c = image->unpremultipliedPixelAt(image->pixelWidth() / 4, image->pixelHeight() / 2);
+        return c ? c->r - c->b : 0.0;
+    };
+    EXPECT_LT(std::abs(warmth()), 0.03);
     auto before = layer->frameImage();
-    editor->mainMenuViewSelectedFilterStrength(menu(), noir, 1);
+    editor->mainMenuViewSelectedFilterStrength(menu(), sepia, 1);
     ASSERT_TRUE(project->videoFilterClip());
-    EXPECT_EQ(project->videoFilterClip()->videoFilter(), noir);
+    EXPECT_EQ(project->videoFilterClip()->videoFilter(), sepia);
     ASSERT_TRUE(settle([&] { return layer->frameImage() != before; }, 20));
+    EXPECT_GT(warmth(), 0.05);
     auto file = reloaded();
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->videoFilterClip());
-    EXPECT_EQ(file->videoFilterClip()->videoFilter()->filterName(), "CIPhotoEffectNoir");
+    EXPECT_EQ(file->videoFilterClip()->videoFilter()->filterName(), "CISepiaTone");
 
     auto overlay = std::make_shared<MNTOverlay>();
     overlay->setIdentifier("ov1");
@@ -572,8 +580,14 @@ TEST_F(AnswersTest, AChosenFilterRedrawsThePausedFrameAndAChosenOverlayIsBuiltAn
     EXPECT_EQ(project->overlayClip()->strength(), 0.6);
     EXPECT_EQ(editor->videoPlayerView()->asset(), std::static_pointer_cast<av::Asset>(project->composition()));
     EXPECT_EQ(editor->videoPlayerView()->videoComposition(), project->videoComposition());
+    // The overlays panel stays up while the preview plays, so the choice shows live.
+    auto* item = dynamic_cast<MNTMenuButton*>(sim->find("menu.item.overlays"));
+    ASSERT_TRUE(item);
+    menu().menuButtonTappedWithTag(*item, 5);
+    ASSERT_TRUE(settle([&] { return menu().activeSubMenuTag() == 11; }, 5));
     editor->bigPlayButtonTapped();
     ASSERT_TRUE(settle([&] { return editor->videoPlayerView()->currentTime().seconds() > 0.3; }, 20));
+    EXPECT_EQ(menu().activeSubMenuTag(), 11);
     editor->bigPlayButtonTapped();
     file = reloaded();
     ASSERT_TRUE(file);
