@@ -17,6 +17,7 @@
 #include "foundation/Color.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
+#include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
 #include "panels/MNTMainMenuView.hpp"
@@ -47,6 +48,7 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTVideoPlayerElementsViewDelegate,
                                           public MNTClipListViewDelegate,
                                           public MNTAddSoundEffectViewControllerDelegate,
+                                          public MNTAddMusicViewControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate {
 public:
     static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
@@ -212,7 +214,7 @@ public:
     void addSoundEffectViewControllerSelectedSoundEffect(MNTAddSoundEffectViewController& vc, const std::shared_ptr<MNTSound>& sound) override;
     void addVideoEffectViewControllerSelecteVideodEffect(MNTAddVideoEffectViewController& vc,
                                                         const std::shared_ptr<MNTVideoEffect>& effect) override;
-    void addMusicViewControlerSelectedMusic(ui::ViewController& picker, const std::shared_ptr<MNTSound>& music);
+    void addMusicViewControlerSelectedMusic(MNTAddMusicViewController& picker, const std::shared_ptr<MNTSound>& music) override;
     void addImageViewControllerSelectedImage(ui::ViewController& picker, const std::shared_ptr<const draw::Image>& image);
     void addVoiceViewControllerDidCancel(ui::ViewController& recorder) {}
     void addVoiceViewControllerDidFinishWithAudioAtPath(ui::ViewController& recorder, const std::string& path);

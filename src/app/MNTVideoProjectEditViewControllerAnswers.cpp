@@ -139,8 +139,10 @@ void MNTVideoProjectEditViewController::mainMenuViewTappedAddSoundFXButton(MNTMa
 void MNTVideoProjectEditViewController::mainMenuViewTappedAddMusicButton(MNTMainMenuView&) {
     if (m_videoPlayerView)
         m_videoPlayerView->pause();
-    m_addMusicViewController = makePickerStandIn("MUSIC");
-    presentPicker(m_addMusicViewController);
+    auto picker = std::make_shared<MNTAddMusicViewController>();
+    picker->setDelegate(std::static_pointer_cast<MNTAddMusicViewControllerDelegate>(self()));
+    m_addMusicViewController = picker;
+    presentPicker(picker);
 }
 
 void MNTVideoProjectEditViewController::mainMenuViewAddImageButtonTapped(MNTMainMenuView&) {

@@ -125,7 +125,7 @@ void MNTVideoProjectEditViewController::addSoundEffectViewControllerSelectedSoun
     addSoundAtTime(m_currentTime, sound);
 }
 
-void MNTVideoProjectEditViewController::addMusicViewControlerSelectedMusic(ui::ViewController&, const std::shared_ptr<MNTSound>& music) {
+void MNTVideoProjectEditViewController::addMusicViewControlerSelectedMusic(MNTAddMusicViewController&, const std::shared_ptr<MNTSound>& music) {
     if (!music)
         return;
     std::optional<Time> length;

@@ -9,14 +9,18 @@
 #include "editor/MNTImageElementView.hpp"
 #include "editor/MNTTextElementView.hpp"
 #include "engine/MNTEngine.hpp"
+#include "media/MNTAddMusicViewController.hpp"
+#include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTContentManager.hpp"
 #include "model/MNTImageClip.hpp"
+#include "model/MNTMusicClip.hpp"
 #include "model/MNTOverlay.hpp"
 #include "model/MNTOverlayClip.hpp"
+#include "model/MNTSound.hpp"
 #include "model/MNTSoundClip.hpp"
 #include "model/MNTTextClip.hpp"
 #include "model/MNTVoiceClip.hpp"
@@ -720,4 +724,62 @@ TEST_F(AnswersTest, AReversedClipKeepsTheStretchItShowedInReverseOrder) {
     EXPECT_NEAR(frameAt(file, range.start), 44, 1);
     EXPECT_NEAR(frameAt(file, range.start + sec(0.5)), 29, 1);
     EXPECT_NEAR(frameAt(file, range.end() - Time::make(1, 30)), 15, 1);
+}
+
+TEST_F(AnswersTest, ASoundOrSongOverAFullRangeBringsItsKindsAlert) {
+    open({ 6 });
+    MNTAddSoundEffectViewController::setSoundFolderForTesting(media.path());
+    ASSERT_TRUE(fixtures::makeNumberedMovie(media.file("beep.mov"), 30, 1));
+    struct Row {
+        int32_t type;
+        int limit;
+        std::string title, message;
+    };
+    const Row rows[] = {
+        { MNTClipTypeSound, 5, "Can't add more sound effects",
+          "You can have at most 5 simultaneous sound effects. Consider adding this new one at a different time interval." },
+        { MNTClipTypeMusic, 3, "Can't add more music",
+          "You can have at most 3 simultaneous music. Consider adding this new one at a different time interval." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        for (int i = 0; i < row.limit; ++i) {
+            std::shared_ptr<MNTAssetClip> clip;
+            if (row.type == MNTClipTypeSound)
+                clip = std::make_shared<MNTSoundClip>(media.file("beep.mov"), project->projectID());
+            else {
+                auto song = std::make_shared<MNTMusicClip>(media.file("beep.mov"), project->projectID());
+                song->setMusicClipSourceType(MNTMusicClipSourceTypePack);
+                clip = song;
+            }
+            clip->setStartTime(sec(2 + 0.1 * i));
+            bool done = false;
+            project->addClip(clip, MNTAddClipOperationAppendCopy, [&](const auto&) { done = true; });
+            ASSERT_TRUE(settle([&] { return done; }));
+        }
+        const size_t sounds = project->soundFXClips().size(), songs = project->musicClips().size();
+        scrubTo(1.5);
+        if (row.type == MNTClipTypeSound) {
+            auto item = std::make_shared<MNTSoundEffect>();
+            item->setFileName("beep");
+            item->setFileExtension("mov");
+            auto browser = std::make_shared<MNTAddSoundEffectViewController>();
+            editor->addSoundEffectViewControllerSelectedSoundEffect(*browser, item);
+        } else {
+            auto item = std::make_shared<MNTBundleMusic>();
+            item->setFileName("beep");
+            item->setFileExtension("mov");
+            auto picker = std::make_shared<MNTAddMusicViewController>();
+            editor->addMusicViewControlerSelectedMusic(*picker, item);
+        }
+        auto refused = alert();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->alertTitle(), L(row.title));
+        EXPECT_EQ(refused->message(), L(row.message));
+        refused->triggerAction(*refused->actions().front());
+        sim->advance(0.5);
+        EXPECT_EQ(project->soundFXClips().size(), sounds);
+        EXPECT_EQ(project->musicClips().size(), songs);
+    }
+    MNTAddSoundEffectViewController::setSoundFolderForTesting(std::nullopt);
 }
