@@ -14,3 +14,7 @@ std::shared_ptr<void> buildSoundEffectBrowser(ui::Simulator& sim, const std::sha
 std::shared_ptr<void> buildMusicBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
 // The video-effect browser with a pack of effects not yet downloaded.
 std::shared_ptr<void> buildVideoEffectBrowser(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
+
+// Presents the stock-video search with a page of results whose thumbnails come from a local
+// server; the result keeps the servers alive.
+std::shared_ptr<void> buildStockVideoScreen(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);

@@ -663,6 +663,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0);
               s.keepAlive = buildVideoEffectBrowser(*s.sim, root);
           } } },
+        { "stock-video", { "the stock-video search with a page of results (the import screen's PIXABAY tab opens it)", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildStockVideoScreen(*s.sim, root);
+          } } },
     };
 }
 

@@ -161,7 +161,8 @@ draw::ImagePtr MNTNetworkHandler::isImageCachedForURL(const std::string& url) {
     return image.ok() ? image.value() : nullptr;
 }
 
-void MNTNetworkHandler::getImageFromURL(const std::string& url, int32_t cacheDurationInDays, ImageCompletion completion) {
+void MNTNetworkHandler::getImageFromURL(const std::string& url, int32_t cacheDurationInDays, ImageCompletion completion,
+                                        double timeoutSeconds) {
     if (auto cached = isImageCachedForURL(url)) {
         if (completion)
             completion(cached, std::nullopt);
@@ -169,6 +170,7 @@ void MNTNetworkHandler::getImageFromURL(const std::string& url, int32_t cacheDur
     }
     sys::HttpRequest request;
     request.url = url;
+    request.timeoutSeconds = timeoutSeconds;
     request.maxResponseBytes = static_cast<uint64_t>(
         std::max<int64_t>(1, foundation::Settings::shared().integerValue("images.maxBytes", kDefaultImageBytes)));
     sys::HttpClient::shared()->send(request, [url, cacheDurationInDays, completion](foundation::Result<sys::HttpResponse> result) {

@@ -24,7 +24,9 @@ public:
     static draw::ImagePtr isImageCachedForURL(const std::string& url);
     // A cache hit answers at once, before returning; otherwise the image is fetched, kept for
     // the days given and handed over on the main queue. Nothing is cached on failure.
-    static void getImageFromURL(const std::string& url, int32_t cacheDurationInDays, ImageCompletion completion);
+    // The transfer fails after timeoutSeconds without a byte.
+    static void getImageFromURL(const std::string& url, int32_t cacheDurationInDays, ImageCompletion completion,
+                                double timeoutSeconds = 60);
     // Downloads into "<temp folder>/downloadedTempFile.mov"; progress and completion on main.
     // Returns at once. The download becomes the one cancelGetVideoFromURL stops.
     static void getVideoFromURL(const std::string& url, VideoProgress progress, VideoCompletion completion);
