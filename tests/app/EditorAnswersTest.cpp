@@ -783,3 +783,27 @@ TEST_F(AnswersTest, ASoundOrSongOverAFullRangeBringsItsKindsAlert) {
     }
     MNTAddSoundEffectViewController::setSoundFolderForTesting(std::nullopt);
 }
+
+TEST_F(AnswersTest, AfterPickingVideosThePlayHeadStandsWhereTheyBegin) {
+    open({ 2 });
+    editor->clipListViewTappedAddVideoClipButton(*editor->clipListView(), *editor->clipListView()->addButton());
+    sim->advance(0.5);
+    auto picker = editor->presentedViewController();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->transitioningDelegate());
+    EXPECT_NEAR(editor->lastVideoClipEndTime().seconds(), 2, 0.05);
+    // The picker adds what was picked to the project itself.
+    auto clip = std::make_shared<MNTVideoClip>(movie("picked.mov", 3), project->projectID());
+    bool done = false;
+    project->addClip(clip, MNTAddClipOperationAppendCopy, [&](const auto&) { done = true; });
+    ASSERT_TRUE(settle([&] { return done; }));
+    editor->assetPickerControllerFinishedPickingAssets(*picker);
+    EXPECT_EQ(ui::ProgressOverlay::status(), L("CREATING CLIPS"));
+    ASSERT_TRUE(settle([&] { return !editor->presentedViewController() && !ui::ProgressOverlay::isVisible(); }));
+    EXPECT_NEAR(editor->videoScrubberView()->currentTime().seconds(), 2, 0.05);
+    EXPECT_EQ(editor->videoPlayerView()->asset(), std::static_pointer_cast<av::Asset>(project->composition()));
+    EXPECT_TRUE(editor->clipListView()->getStackItemViewOfClip(clip));
+    auto file = reloaded();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->videoClips().size(), 2u);
+}
