@@ -53,6 +53,9 @@ extern char** environ;
 
 #include "app/MNTShareViewController.hpp"
 #include "clipscreens/MNTVideoClipEditViewController.hpp"
+#include "av/AudioCapture.hpp"
+#include "media/MNTAddVoiceViewController.hpp"
+#include "system/Permissions.hpp"
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
 #include "ElementsScreen.hpp"
@@ -548,6 +551,31 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
         { "clip-edit", { "the clip edit screen on a generated clip (clipedit.* test identifiers)", showClipEdit } },
+        { "voice", { "the voice-over recorder over a generated project, a synthetic microphone (record with tapid recordButton)", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              av::AudioCaptureDevice::setFactoryForTesting([]() -> foundation::Result<av::AudioCaptureDevicePtr> {
+                  return av::AudioCaptureDevicePtr(std::make_shared<av::SyntheticAudioCaptureDevice>());
+              });
+              sys::permissions::setMicrophoneGrantedForTesting(true);
+              auto project = generatedProject();
+              if (!project)
+                  return;
+              auto delegate = std::make_shared<MNTCustomTransitioningDelegate>();
+              auto screen = MNTAddVoiceViewController::initWithVideoProject(project, foundation::Time::makeWithSeconds(0.5, 600));
+              s.keep = delegate;
+              s.keepAlive = project;
+              screen->setTransitioningDelegate(delegate);
+              root->presentViewController(screen, true);
+              s.sim->advance(0.6);  // the card's arrival
+              for (int i = 0; i < 600 && !screen->isPreviewAtStart(); ++i) {
+                  s.sim->advance(1.0 / 60);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+              if (!screen->isPreviewAtStart())
+                  std::fprintf(stderr, "montaro-render: the recorder's preview did not become ready\n");
+          } } },
         { "share", { "the export and share screen over a generated project (PHOTOS saves into $MONTARO_HOME's Videos)", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);

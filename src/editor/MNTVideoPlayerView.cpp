@@ -1,5 +1,7 @@
 #include "editor/MNTVideoPlayerView.hpp"
 
+#include "av/AudioSession.hpp"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -75,6 +77,8 @@ void MNTPlayerLayerView::draw(ui::Canvas& canvas, const ui::Rect&) {
 
 std::shared_ptr<MNTVideoPlayerView> MNTVideoPlayerView::initWithAsset(av::AssetPtr asset, av::VideoCompositionPtr videoComposition,
                                                                       av::AudioMixPtr audioMix, const Time& totalVideoLength) {
+    // A preview plays: the session is for playback (a recorder remembers it and puts it back).
+    av::AudioSession::shared().setCategory(av::AudioSessionCategory::Playback);
     auto view = ui::View::make<MNTVideoPlayerView>();
     view->m_videoComposition = std::move(videoComposition);
     view->m_audioMix = std::move(audioMix);

@@ -10,6 +10,7 @@ namespace sys::permissions {
 namespace {
 std::mutex g_mutex;
 std::optional<AuthorizationStatus> g_photo, g_media;
+std::optional<bool> g_microphone;
 std::atomic<int> g_pushRequests { 0 };
 }  // namespace
 
@@ -43,6 +44,24 @@ void setPhotoLibraryStatusForTesting(std::optional<AuthorizationStatus> status) 
 void setMediaLibraryStatusForTesting(std::optional<AuthorizationStatus> status) {
     std::lock_guard lock(g_mutex);
     g_media = status;
+}
+
+void requestRecordPermission(std::function<bool()> probe, std::function<void(bool)> completion) {
+    std::optional<bool> forced;
+    {
+        std::lock_guard lock(g_mutex);
+        forced = g_microphone;
+    }
+    foundation::dispatch::globalQueue()->async([forced, probe = std::move(probe), completion = std::move(completion)] {
+        bool granted = forced ? *forced : (!probe || probe());
+        if (completion)
+            foundation::dispatch::asyncMain([completion, granted] { completion(granted); });
+    });
+}
+
+void setMicrophoneGrantedForTesting(std::optional<bool> granted) {
+    std::lock_guard lock(g_mutex);
+    g_microphone = granted;
 }
 
 void requestPushAuthorization(std::function<void(bool)> completion) {

@@ -19,6 +19,12 @@ void requestMediaLibraryAuthorization(std::function<void(AuthorizationStatus)> c
 void setPhotoLibraryStatusForTesting(std::optional<AuthorizationStatus> status);
 void setMediaLibraryStatusForTesting(std::optional<AuthorizationStatus> status);
 
+// The microphone: granted when the probe can open an input device (the probe runs on a global
+// queue), unless a test set the answer. The completion runs on the main queue.
+void requestRecordPermission(std::function<bool()> probe, std::function<void(bool granted)> completion);
+// None asks the probe again.
+void setMicrophoneGrantedForTesting(std::optional<bool> granted);
+
 // The system's permission prompt for push notifications. A desktop shows none: the request is
 // counted and answered "granted" on the main queue.
 void requestPushAuthorization(std::function<void(bool granted)> completion = {});
