@@ -124,6 +124,7 @@ std::shared_ptr<void> buildMenuScreen(View& root, const std::string& songPath) {
     still->setIsCreatedFromImage(true);
     auto text = std::make_shared<MNTTextClip>();
     text->setText("Hello");
+    text->setOpacity(1);
     text->setDuration(sec(3));
     text->setAnimateInDuration(sec(0.2));
     text->setAnimateInType(1);

@@ -610,7 +610,9 @@ void MNTMainMenuView::customColorPickerViewPickedColor(MNTCustomColorPickerView&
 }
 
 void MNTMainMenuView::customColorPickerViewClosedWithColor(MNTCustomColorPickerView&, const std::optional<ui::Color>& color) {
-    if (auto text = std::dynamic_pointer_cast<MNTTextClip>(m_clip))
+    // Nothing picked and no colour to start from: the clip keeps what it has.
+    auto text = std::dynamic_pointer_cast<MNTTextClip>(m_clip);
+    if (text && color)
         text->setTextColor(color);
     switchToSubPanel(m_textClipSettingsView.get(), {});
 }
