@@ -5,10 +5,12 @@
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <map>
+#include <set>
 #include <pango/pangocairo.h>
 
 #include "draw/TextInternal.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/Log.hpp"
 
 namespace draw {
 
@@ -36,6 +38,7 @@ struct FontState {
     PangoFontMap* fontMap { nullptr };
     PangoContext* context { nullptr };
     std::map<std::string, Face> faces;  // by the name asked for
+    std::set<std::string> reportedFallbacks;
 };
 
 FontState& state() {
@@ -255,6 +258,9 @@ FontPtr Font::make(const std::string& name, double size, bool allowFallback) {
             return nullptr;
         fallback = true;
         face = &faceFor(kAppFontName);
+        // Said once per name: a missing alias or face would otherwise only show as another look.
+        if (!name.empty() && state().reportedFallbacks.insert(name).second)
+            foundation::logFormat("Font \"%s\" has no face; drawn in the app font", name.c_str());
     }
     if (!std::isfinite(size) || size < 0)
         size = 0;
