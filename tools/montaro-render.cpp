@@ -23,6 +23,8 @@
 //   select ID              on the "elements" screen: select the element of that clip
 //   wheel X Y DY [ctrl|shift]
 //   type TEXT              text input to the focused field
+//   compose TEXT           input-method text being composed (marked, not yet typed)
+//   paste TEXT             puts the text on the clipboard and pastes it (Ctrl+V)
 //   key NAME               return, escape, backspace, left, right, home, end
 //   wait S                 let S seconds of simulated time pass (frame by frame, with a
 //                          millisecond of real time after each, for answers from other threads)
@@ -91,6 +93,7 @@ extern char** environ;
 #include "BrowserScreens.hpp"
 #include "MenuScreen.hpp"
 #include "TrimScreens.hpp"
+#include "TextEditScreen.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Application.hpp"
@@ -673,6 +676,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.keepAlive = showAssetTrimScreen(*s.window, project->videoClips().front()->assetURLString());
               s.sim->advance(0.3);
           } } },
+        { "text-edit", { "the text entry screen over a backdrop for a new text clip; the backdrop shows the stored text", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildTextEditScreen(root);
+          } } },
         { "sound-fx", { "the sound-effect browser with two backend packs and the built-in ones", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);
@@ -823,6 +832,18 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
             if (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);
             s.sim->typeText(rest);
+        } else if (cmd == "compose" || cmd == "paste") {
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            if (cmd == "compose") {
+                s.window->editing(rest, 0);
+                s.sim->advance(0);
+            } else {
+                Application::shared().setClipboardText(rest);
+                s.sim->key(Key::V, ModifierControl);
+            }
         } else if (cmd == "key") {
             std::string name;
             words >> name;

@@ -281,6 +281,31 @@ TEST_F(HeadlessTest, TextViewKeepsTheCaretLineInView) {
     EXPECT_NEAR(tv->caretRect().minY(), 4, 1e-9);
 }
 
+TEST_F(HeadlessTest, TextViewCaretFollowsTheAlignment) {
+    auto tv = View::make<TextView>(Rect::make(20, 100, 300, 200));
+    rootView().addSubview(tv);
+    tv->setFont(systemFont(20));
+    tv->becomeFirstResponder();
+    struct Row {
+        TextAlignment alignment;
+        double emptyLineX;  // where the caret of an empty line stands
+    };
+    const Row rows[] = { { TextAlignment::Left, 4 }, { TextAlignment::Center, 150 }, { TextAlignment::Right, 296 } };
+    for (const auto& r : rows) {
+        tv->setTextAlignment(r.alignment);
+        tv->setText("");
+        EXPECT_NEAR(tv->caretRect().minX(), r.emptyLineX, 2) << int(r.alignment);
+        tv->setText("Hello\n");
+        EXPECT_NEAR(tv->caretRect().minX(), r.emptyLineX, 2) << int(r.alignment);
+        // At the end of a line, right after its last glyph.
+        tv->setSelection(5, 5);
+        const double width = draw::TextLayout::oneLine(draw::AttributedString("Hello", { systemFont(20) })).logicalRect().size.width;
+        const double lineStart = r.alignment == TextAlignment::Left ? 4 : r.alignment == TextAlignment::Center ? 150 - width / 2 : 296 - width;
+        EXPECT_NEAR(tv->caretRect().minX(), lineStart + width, 2) << int(r.alignment);
+        EXPECT_NEAR(tv->caretRect().minY(), 4, 1e-9);
+    }
+}
+
 namespace {
 class Rows : public CollectionViewDataSource, public CollectionViewDelegate {
 public:

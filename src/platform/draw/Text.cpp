@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstring>
 #include <pango/pangocairo.h>
 
 #include "draw/Context.hpp"
@@ -207,6 +208,14 @@ Rect TextLayout::logicalRect() const {
 double TextLayout::firstBaseline() const {
     std::lock_guard lock(detail::textLock());
     return pango_layout_get_baseline(m_layout) / double(PANGO_SCALE);
+}
+
+Rect TextLayout::cursorRect(size_t byteOffset) const {
+    std::lock_guard lock(detail::textLock());
+    const size_t length = std::strlen(pango_layout_get_text(m_layout));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_layout, static_cast<int>(std::min(byteOffset, length)), &strong, nullptr);
+    return Rect::make(strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE));
 }
 
 int TextLayout::lineCount() const {

@@ -89,6 +89,9 @@ public:
     // The typographic box from the top left: used width and the height of all lines.
     foundation::Rect logicalRect() const;
     double firstBaseline() const;  // distance from the top to the first baseline
+    // The caret before the character at a UTF-8 byte offset (clamped to the text), in layout
+    // coordinates: as high as its line, zero wide; wrapping and alignment applied.
+    foundation::Rect cursorRect(size_t byteOffset) const;
     int lineCount() const;
     // Draws with the layout's top left at the point (user space, y down in a top-left context;
     // in a bottom-left context the point is the top left as well and the text stays upright).

@@ -238,13 +238,17 @@ void TextField::draw(Canvas& canvas, const Rect&) {
 
 // Text view --------------------------------------------------------------------------------------
 
-double TextView::caretTop() const {
-    std::string before = m_text.substr(0, m_caret) + m_marked;
-    if (before.empty())
-        return 0;
-    auto layout = draw::TextLayout::wrapped(attributed(before + "x", m_textColor), bounds().size.width - 8);
-    return (layout.lineCount() - 1) * font()->lineHeight();
+// The caret in the laid-out text (marked text included), from the text's top left.
+Rect TextView::caretInLayout() const {
+    std::string shown = m_text.substr(0, m_caret) + m_marked + m_text.substr(m_caret);
+    // An empty text has no run to carry the alignment: a zero-width space stands in.
+    if (shown.empty())
+        shown = "\u200B";
+    auto layout = draw::TextLayout::wrapped(attributed(shown, m_textColor), bounds().size.width - 8);
+    return layout.cursorRect(m_caret + m_marked.size());
 }
+
+double TextView::caretTop() const { return caretInLayout().origin.y; }
 
 double TextView::contentOffsetY() const {
     double bottom = caretTop() + font()->lineHeight() + 8;
@@ -253,16 +257,9 @@ double TextView::contentOffsetY() const {
 
 Rect TextView::caretRect() const {
     Rect b = bounds();
-    std::string before = m_text.substr(0, m_caret) + m_marked;
-    double lineH = font()->lineHeight();
-    double width = b.size.width - 8;
-    size_t lastBreak = before.rfind('\n');
-    std::string lastLine = lastBreak == std::string::npos ? before : before.substr(lastBreak + 1);
-    double y = caretTop();
-    double x = lastLine.empty() ? 0 : draw::TextLayout::oneLine(attributed(lastLine, m_textColor)).logicalRect().size.width;
-    if (width > 0 && x > width)
-        x = std::fmod(x, width);
-    return Rect::make(b.origin.x + 4 + x, b.origin.y + 4 + y - contentOffsetY(), 2, lineH);
+    Rect c = caretInLayout();
+    double h = c.size.height > 0 ? c.size.height : font()->lineHeight();
+    return Rect::make(b.origin.x + 4 + c.origin.x, b.origin.y + 4 + c.origin.y - contentOffsetY(), 2, h);
 }
 
 void TextView::draw(Canvas& canvas, const Rect&) {

@@ -106,6 +106,7 @@ private:
     // Long text scrolls so that the caret's line stays in view.
     double contentOffsetY() const;
     double caretTop() const;
+    Rect caretInLayout() const;
 };
 
 }  // namespace ui
