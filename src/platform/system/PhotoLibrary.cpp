@@ -1,5 +1,6 @@
 #include "system/PhotoLibrary.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,25 @@ std::shared_ptr<PhotoLibrary> PhotoLibrary::shared() {
 
 PhotoLibrary::PhotoLibrary(std::string picturesFolder, std::string videosFolder)
     : m_picturesFolder(std::move(picturesFolder)), m_videosFolder(std::move(videosFolder)) {}
+
+std::vector<std::string> PhotoLibrary::roots() const {
+    std::vector<std::string> out { m_picturesFolder, m_videosFolder };
+    std::lock_guard lock(m_foldersMutex);
+    for (auto& f : m_extraFolders)
+        if (std::find(out.begin(), out.end(), f) == out.end())
+            out.push_back(f);
+    return out;
+}
+
+void PhotoLibrary::addFolder(const std::string& folder) {
+    std::lock_guard lock(m_foldersMutex);
+    if (std::find(m_extraFolders.begin(), m_extraFolders.end(), folder) == m_extraFolders.end())
+        m_extraFolders.push_back(folder);
+}
+
+std::vector<PhotoAssetPtr> PhotoLibrary::fetchAssetsWithMediaType(int mediaType) const { return m_index->fetchAssets(roots(), mediaType); }
+
+PhotoAssetPtr PhotoLibrary::assetForPath(const std::string& path) const { return m_index->assetForPath(roots(), path); }
 
 std::string PhotoLibrary::savedVideosFolder() const { return (fs::path(m_videosFolder) / "Montaro").string(); }
 
