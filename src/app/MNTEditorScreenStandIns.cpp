@@ -55,13 +55,11 @@ void MNTEditorScreenStandIn::closeTapped() {
 
 // ---- The editor's screens: cards stand in for the ones not built yet ----
 
-std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipEditScreen(const std::shared_ptr<MNTVideoClip>&) {
-    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
-    // Leaving the clip edit screen without accepting answers with no clip.
-    return std::make_shared<MNTEditorScreenStandIn>("EDIT CLIP", [weak](MNTEditorScreenStandIn& card) {
-        if (auto me = weak.lock())
-            me->videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(card, nullptr, {}, {});
-    });
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipEditScreen(const std::shared_ptr<MNTVideoClip>& clip) {
+    auto screen = MNTVideoClipEditViewController::initWithVideoProject(m_videoProject, clip);
+    if (screen)
+        screen->setDelegate(self());
+    return screen;
 }
 
 std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>&) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "clipscreens/MNTVideoClipEditViewController.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTClipListView.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
@@ -49,7 +50,8 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTClipListViewDelegate,
                                           public MNTAddSoundEffectViewControllerDelegate,
                                           public MNTAddMusicViewControllerDelegate,
-                                          public MNTAddVideoEffectViewControllerDelegate {
+                                          public MNTAddVideoEffectViewControllerDelegate,
+                                          public MNTVideoClipEditViewControllerDelegate {
 public:
     static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
 
@@ -226,6 +228,12 @@ public:
     void videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(
         ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip, const std::vector<foundation::TimeRange>& removalRanges,
         const std::vector<foundation::TimeRange>& shiftRanges);
+    void videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(
+        MNTVideoClipEditViewController& screen, const std::shared_ptr<MNTVideoClip>& clip, const std::vector<foundation::TimeRange>& removalRanges,
+        const std::vector<foundation::TimeRange>& shiftRanges) override {
+        videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(static_cast<ui::ViewController&>(screen), clip,
+                                                                                                        removalRanges, shiftRanges);
+    }
     void videoClipTrimViewControllerVideoClipTrimStartTimeTrimEndTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
                                                                       const foundation::Time& start, const foundation::Time& end);
     void videoClipTrimViewControllerVideoClipCutStartTimeCutEndTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
