@@ -69,8 +69,9 @@ void MNTVideoProjectEditViewController::addVideoEffectViewControllerSelecteVideo
         auto movie = av::URLAsset::make(clip->assetURLString());
         range = TimeRange::make(Time::zero(), movie->duration());
     }
+    // A movie that cannot be opened has no length to place.
     if (!range.duration.isNumeric() || range.duration <= Time::zero()) {
-        ui::ProgressOverlay::showError(L("Can't add more video effects"));
+        ui::ProgressOverlay::showError(L("This video effect cannot be played"));
         return;
     }
     clip->setTrimTimeRange(range);
