@@ -104,6 +104,8 @@ ZOWVideoPlayer::ZOWVideoPlayer(Environment environment) : m_environment(std::mov
 
 ZOWVideoPlayer::~ZOWVideoPlayer() {
     removeAppStateObservations();
+    if (m_loadingBytes)
+        m_loadingBytes->close();
     if (m_pollTimer)
         m_pollTimer->invalidate();
     if (m_endItem && m_endToken)
@@ -158,7 +160,9 @@ void ZOWVideoPlayer::configurePlayerItem() {
     if (!m_loader)
         initVideoLoader();
     av::URLAssetOptions options;
-    options.bytes = m_loader->byteSourceForSchemedURL(*record->schemedVideoURL);
+    auto bytes = m_loader->byteSourceForSchemedURL(*record->schemedVideoURL);
+    m_loadingBytes = bytes;
+    options.bytes = bytes;
     options.preferPreciseDurationAndTiming = false;
     auto asset = av::URLAsset::make(*record->schemedVideoURL, options);
     std::weak_ptr<ZOWVideoPlayer> weak = weak_from_this();
@@ -504,6 +508,9 @@ void ZOWVideoPlayer::stopVideoPlay() {
     } else {
         foundation::logMessage("attempt to stop a nil video player.");
     }
+    // An asset still loading stops asking for bytes, so no download starts after the stop.
+    if (m_loadingBytes)
+        m_loadingBytes->close();
     if (m_loader)
         m_loader->stopLoadingURL(m_record->originalVideoURL);
 }

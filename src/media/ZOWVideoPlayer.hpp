@@ -166,6 +166,8 @@ private:
     av::PlayerPtr m_player;
     ZOWVideoPlayerItemObjectPtr m_record;
     ZOWVideoSourceLoaderPtr m_loader;
+    // The bytes of the streamed asset of the current record while it loads.
+    std::shared_ptr<ZOWStreamedBytes> m_loadingBytes;
     std::vector<Observed> m_observingItem;
     av::PlayerItem::Token m_endToken { 0 };
     av::PlayerItemPtr m_endItem;

@@ -261,14 +261,16 @@ std::shared_ptr<ZOWStreamedBytes> ZOWVideoSourceLoader::byteSourceForSchemedURL(
 
 bool ZOWVideoSourceLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(const std::string& schemedURL,
                                                                                   const ZOWLoadingRequestPtr& request) {
+    // A read given up before it got here (its asset was closed) starts nothing.
+    if (request->isCancelled())
+        return true;
     const std::string url = ZOWSchemedURL::getOriginalURLWithSchemedURL(schemedURL, kZOWCustomScheme).value_or(schemedURL);
     auto item = m_processingItems.objectForKey(url).value_or(nullptr);
     if (!item) {
         item = std::make_shared<ZOWVideoSourceItem>();
         m_processingItems.setObject(item, url);
     }
-    if (!request->isCancelled())
-        item->requests.push_back(request);
+    item->requests.push_back(request);
     if (!item->task)
         item->task = launchTaskWithURL(url);
     processRequestWithURL(url);

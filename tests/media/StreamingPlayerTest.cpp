@@ -194,10 +194,14 @@ TEST_F(StreamingPlayerTest, FailedDownloadHidesTheLayerAndStopCancels) {
     ASSERT_TRUE(view->videoLayerContainerView());
     EXPECT_EQ(view->videoLayerContainerView()->alpha(), 0);
     EXPECT_FALSE(cache->ifVideoCacheWithOriginalURLString(url()));
+    // The failed asset's own load ends too before the server changes its answer.
+    foundation::dispatch::runMainLoopUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return player().videoLoader()->launchedTaskCount() == 0; }, 10));
+    const size_t failedRequests = server.requestCount();
     // A failed address is played again when asked.
     serve(*fiveSeconds, 100, 0.1);
     view->playVideoWithURL(url());
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= 2; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() > failedRequests && player().videoLoader()->launchedTaskCount() == 1; }, 10));
     view->stopVideoPlay();
     ASSERT_TRUE(waitUntil([&] { return player().videoLoader()->launchedTaskCount() == 0; }, 10));
     foundation::dispatch::runMainLoopUntil([] { return false; }, 0.3);
