@@ -358,3 +358,32 @@ TEST_F(ClipEditTest, ThePausedPreviewShowsAdjustmentsAndTheBackground) {
     EXPECT_FALSE(screen->isGridColorPickerViewVisible());
     EXPECT_GE(screen->gridColorPickerView()->frame().origin.y, screen->view()->bounds().size.height);
 }
+
+// The preview plays in front of the screen's full-screen blur: new frames reuse the blurred
+// backdrop instead of blurring it again each time.
+TEST_F(ClipEditTest, PlayingThePreviewKeepsTheBlurredBackdrop) {
+    makeProject(390, 219);
+    auto clip = addMovie(2, 0, "", false);
+    open(clip);
+    ASSERT_TRUE(playerReady());
+    sim->render();
+    auto* blur = screen->visualEffectView().get();
+    ASSERT_TRUE(blur);
+    const int blurs = blur->blurCount();
+    EXPECT_GE(blurs, 1);
+    auto layer = screen->videoPlayerView()->playerLayer();
+    screen->videoPlayButtonTapped();
+    int frames = 0;
+    auto shown = layer->frameImage();
+    for (int i = 0; i < 40 && frames < 5; ++i) {
+        sim->advance(1.0 / 30);
+        dispatch::runMainLoopUntil([&] { return layer->frameImage() != shown; }, 0.5);
+        if (layer->frameImage() != shown) {
+            shown = layer->frameImage();
+            frames++;
+            sim->render();
+        }
+    }
+    EXPECT_GE(frames, 5);
+    EXPECT_EQ(blur->blurCount(), blurs);
+}
