@@ -19,6 +19,7 @@
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
 #include "media/MNTAddMusicViewController.hpp"
+#include "media/MNTAddVoiceViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
 #include "panels/MNTMainMenuView.hpp"
@@ -50,6 +51,7 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTClipListViewDelegate,
                                           public MNTAddSoundEffectViewControllerDelegate,
                                           public MNTAddMusicViewControllerDelegate,
+                                          public MNTAddVoiceViewControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate,
                                           public MNTVideoClipEditViewControllerDelegate {
 public:
@@ -218,8 +220,8 @@ public:
                                                         const std::shared_ptr<MNTVideoEffect>& effect) override;
     void addMusicViewControlerSelectedMusic(MNTAddMusicViewController& picker, const std::shared_ptr<MNTSound>& music) override;
     void addImageViewControllerSelectedImage(ui::ViewController& picker, const std::shared_ptr<const draw::Image>& image);
-    void addVoiceViewControllerDidCancel(ui::ViewController& recorder) {}
-    void addVoiceViewControllerDidFinishWithAudioAtPath(ui::ViewController& recorder, const std::string& path);
+    void addVoiceViewControllerDidCancel(MNTAddVoiceViewController& recorder) override {}
+    void addVoiceViewControllerDidFinishWithAudioAtPath(MNTAddVoiceViewController& recorder, const std::string& path) override;
     void assetPickerControllerFinishedPickingAssets(ui::ViewController& picker);
     void assetPickerControllerCanceled(ui::ViewController& picker);
 

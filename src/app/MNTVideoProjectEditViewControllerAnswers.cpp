@@ -154,7 +154,9 @@ void MNTVideoProjectEditViewController::mainMenuViewAddImageButtonTapped(MNTMain
 void MNTVideoProjectEditViewController::mainMenuViewAddVoiceButtonTapped(MNTMainMenuView&) {
     if (m_videoPlayerView)
         m_videoPlayerView->pause();
-    presentPicker(makePickerStandIn("VOICE"));
+    auto recorder = MNTAddVoiceViewController::initWithVideoProject(m_videoProject, m_currentTime);
+    recorder->setDelegate(std::static_pointer_cast<MNTAddVoiceViewControllerDelegate>(self()));
+    presentPicker(recorder);
 }
 
 void MNTVideoProjectEditViewController::mainMenuViewOverlayDownloadStarted(MNTMainMenuView&) {

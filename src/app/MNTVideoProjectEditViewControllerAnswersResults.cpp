@@ -194,7 +194,7 @@ void MNTVideoProjectEditViewController::addImageViewControllerSelectedImage(ui::
     });
 }
 
-void MNTVideoProjectEditViewController::addVoiceViewControllerDidFinishWithAudioAtPath(ui::ViewController&, const std::string& path) {
+void MNTVideoProjectEditViewController::addVoiceViewControllerDidFinishWithAudioAtPath(MNTAddVoiceViewController&, const std::string& path) {
     auto voice = std::make_shared<MNTVoice>();
     voice->setName("Voice");
     voice->setAssetURL(path);

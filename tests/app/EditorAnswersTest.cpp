@@ -10,6 +10,8 @@
 #include "editor/MNTTextElementView.hpp"
 #include "engine/MNTEngine.hpp"
 #include "media/MNTAddMusicViewController.hpp"
+#include "media/MNTAddVoiceViewController.hpp"
+#include "av/AudioCapture.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
 #include "foundation/Dispatch.hpp"
@@ -806,4 +808,27 @@ TEST_F(AnswersTest, AfterPickingVideosThePlayHeadStandsWhereTheyBegin) {
     auto file = reloaded();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->videoClips().size(), 2u);
+}
+
+TEST_F(AnswersTest, VoiceOpensTheRecorderAtThePlayHeadAndItsTakeBecomesAVoiceOver) {
+    av::AudioCaptureDevice::setFactoryForTesting(
+        []() -> foundation::Result<av::AudioCaptureDevicePtr> { return av::AudioCaptureDevicePtr(std::make_shared<av::SyntheticAudioCaptureDevice>()); });
+    open({ 3 });
+    scrubTo(1.0);
+    editor->mainMenuViewAddVoiceButtonTapped(menu());
+    sim->advance(0.6);
+    auto recorder = std::dynamic_pointer_cast<MNTAddVoiceViewController>(editor->presentedViewController());
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->startTime(), editor->currentTime());
+    EXPECT_EQ(recorder->delegate().get(), static_cast<MNTAddVoiceViewControllerDelegate*>(editor.get()));
+    // A recorded file handed back becomes a voice-over at the play head.
+    std::string take = media.file("take.m4a");
+    ASSERT_TRUE(testsupport::makeAudio(take, 0.5));
+    recorder->dismissViewController();
+    sim->advance(1);
+    size_t before = project->voiceClips().size();
+    editor->addVoiceViewControllerDidFinishWithAudioAtPath(*recorder, take);
+    ASSERT_TRUE(settle([&] { return project->voiceClips().size() == before + 1; }));
+    EXPECT_NEAR(project->voiceClips().back()->startTime().seconds(), editor->currentTime().seconds(), 0.05);
+    av::AudioCaptureDevice::setFactoryForTesting(nullptr);
 }
