@@ -60,6 +60,7 @@ extern char** environ;
 #include "system/Permissions.hpp"
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
+#include "EditorScreen.hpp"
 #include "ElementsScreen.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTClipListView.hpp"
@@ -623,6 +624,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               root->view()->addSubview(strip);
               strip->selectItemForClip(std::dynamic_pointer_cast<MNTAssetClip>(fixture.project->videoAndTransitionClips().at(2)));
               strip->showInstructionLabelForFirstClip();
+          } } },
+        { "editor", { "the editor on a stored project holding every clip kind (scripts of the editor start here)", [](Session& s) {
+              auto screen = showEditorScreen(*s.window, *s.sim);
+              if (!screen.error.empty())
+                  std::fprintf(stderr, "montaro-render: the editor's project could not be made: %s\n", screen.error.c_str());
+              s.keepAlive = screen.keepAlive;
           } } },
         { "elements", { "text, picture and effect boxes over a preview frame, one selected, grid up", [](Session& s) {
               auto screen = makeElementsScreen();

@@ -62,4 +62,28 @@ TEST(RenderTool, TheTimelineSessionScrubsDragsAnIconAndReordersAClip) {
     EXPECT_GT(now.r, now.b + 0.1);
 }
 
+TEST(RenderTool, TheEditorScriptOpensTheEditorOnEveryClipKindAndGoesFullScreen) {
+    testsupport::TempDir dir;
+    std::string log;
+    ASSERT_EQ(testsupport::run({ MONTARO_RENDER_TOOL, "--script", MONTARO_SOURCE_DIR "/tools/scripts/editor.txt", "--out-dir", dir.path(),
+                                 "--scale", "1" },
+                               &log),
+              0)
+        << log;
+    EXPECT_EQ(log.find("could not be made"), std::string::npos) << log;
+    auto opened = load(dir.file("editor-0.png")), full = load(dir.file("editor-1.png")), back = load(dir.file("editor-2.png"));
+    ASSERT_TRUE(opened && full && back);
+    auto isBackground = [](const draw::Image& png, int x, int y) {
+        auto c = png.pixelAt(x, y).value();
+        return std::abs(c.r - 9 / 255.0) < 0.03 && std::abs(c.g - 18 / 255.0) < 0.03 && std::abs(c.b - 39 / 255.0) < 0.03;
+    };
+    // Beside the preview the editor's blue; in full screen the turned preview covers it.
+    EXPECT_TRUE(isBackground(*opened, 195, 250));
+    EXPECT_FALSE(isBackground(*opened, 100, 418));
+    EXPECT_FALSE(isBackground(*full, 195, 250));
+    EXPECT_FALSE(isBackground(*full, 195, 700));
+    EXPECT_TRUE(isBackground(*back, 195, 250));
+    EXPECT_FALSE(isBackground(*back, 100, 418));
+}
+
 #endif

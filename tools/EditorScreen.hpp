@@ -1,0 +1,17 @@
+#pragma once
+// The "editor" screen of montaro-render: the editor on a stored project that holds every clip
+// kind (two generated movies with a dissolve between them, a sound effect, music, a voice-over,
+// a video effect, a text, a picture and a filter), presented as the app presents it.
+#include <memory>
+#include <string>
+
+#include "ui/Simulator.hpp"
+#include "ui/Window.hpp"
+
+struct EditorScreen {
+    std::shared_ptr<void> keepAlive;
+    std::string error;  // why the fixture could not be made ("" when it was)
+};
+
+// Makes the fixture in a data folder of its own (MONTARO_HOME) and shows the editor on it.
+EditorScreen showEditorScreen(ui::Window& window, ui::Simulator& sim);
