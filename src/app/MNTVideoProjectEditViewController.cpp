@@ -234,6 +234,14 @@ void MNTVideoProjectEditViewController::layoutForSize(const ui::Size& size) {
     layoutPreviewArea();
 }
 
+bool MNTVideoProjectEditViewController::isPortraitCanvas() const {
+    auto ratio = m_videoProject ? m_videoProject->canvasRatio() : nullptr;
+    if (!ratio)
+        return false;
+    auto units = ratio->ratioUnitsArray();
+    return units.size() >= 2 && units[0] < units[1];
+}
+
 void MNTVideoProjectEditViewController::layoutPreviewArea() {
     const ui::Size size = view()->bounds().size;
     const auto timeline = m_videoScrubberView->frame();
@@ -242,11 +250,20 @@ void MNTVideoProjectEditViewController::layoutPreviewArea() {
     const double areaBottom = m_previewAreaReachesBottom ? size.height : m_clipsCollectionViewContainer->frame().origin.y;
     m_videoPlayerMaxAreaView->setFrame(ui::Rect::make(0, areaTop, size.width, std::max(0.0, areaBottom - areaTop)));
 
-    // The preview keeps its size, centred in the area; its transform (full screen) stays on.
-    const double pw = m_previewSize.width, ph = m_previewSize.height;
+    // The preview keeps its size, centred in the area; its transform (full screen) stays on. A
+    // portrait preview is pinned between the timeline's gap and the clip band instead of its
+    // own height, so a tall canvas never covers them.
+    const double pw = m_previewSize.width;
+    double ph = m_previewSize.height;
     const ui::Size area = m_videoPlayerMaxAreaView->bounds().size;
+    ui::Point centre { area.width / 2, area.height / 2 };
+    if (isPortraitCanvas()) {
+        const double pinnedTop = timelineBottom + 50, pinnedBottom = m_clipsCollectionViewContainer->frame().origin.y;
+        ph = std::max(0.0, pinnedBottom - pinnedTop);
+        centre.y = (pinnedTop + pinnedBottom) / 2 - areaTop;
+    }
     m_videoPlayerContainerView->setBounds(ui::Rect::make(0, 0, pw, ph));
-    m_videoPlayerContainerView->setCenter({ area.width / 2, area.height / 2 });
+    m_videoPlayerContainerView->setCenter(centre);
     m_videoPlayerElementsView->setFrame(ui::Rect::make(0, 0, pw, ph));
     m_videoPlayerElementsView->setAutoresizingMask(ui::AutoresizingFlexibleSize);
     if (m_videoPlayerView)

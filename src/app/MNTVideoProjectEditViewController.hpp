@@ -259,6 +259,7 @@ private:
     void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
     void layoutForSize(const ui::Size& size);
     void layoutPreviewArea();
+    bool isPortraitCanvas() const;
     // Steps of the clip operations.
     void finishAudioAdd(const std::shared_ptr<MNTClip>& clip, const std::optional<foundation::Error>& error, bool addIcon);
     void saveDroppedClip(const std::shared_ptr<MNTClip>& clip);

@@ -295,7 +295,7 @@ TEST_F(EditorTest, FullScreenTurnsAWidePreviewAndComesBackToTheSameLayout) {
         bool turns;
         double screenSide;  // the side the preview's width is scaled to
     };
-    const Case cases[] = { { "16:9", true, 844 }, { "1:1", false, 390 } };
+    const Case cases[] = { { "16:9", true, 844 }, { "1:1", false, 390 }, { "9:16", false, 390 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ratio);
         open(c.ratio, { movie("a.mov", 1) });
@@ -304,6 +304,11 @@ TEST_F(EditorTest, FullScreenTurnsAWidePreviewAndComesBackToTheSameLayout) {
         auto inRoot = [&](ui::View* v) { return v->convertRectTo(v->bounds(), &root); };
         const auto container = inRoot(editor->videoPlayerContainerView());
         const double width = editor->videoProject()->videoPlayerSize().width;
+        if (std::string(c.ratio) == "9:16") {
+            // A portrait preview taller than the area stays between the timeline's gap and the clip band.
+            ASSERT_GT(editor->videoProject()->videoPlayerSize().height, 640 - 197);
+            expectRectNear(container, ui::Rect::make((390 - width) / 2, 197, width, 640 - 197));
+        }
 
         ASSERT_TRUE(sim->tapId("editor.fullScreen"));
         // A second toggle while the preview grows is ignored.
