@@ -231,7 +231,7 @@ void MNTVideoProjectEditViewController::layoutForSize(const ui::Size& size) {
     const double menuHeight = bottom + 70;
     m_mainMenuView->setFrame(ui::Rect::make(0, h - menuHeight, w, menuHeight));
     m_clipsCollectionViewContainer->setFrame(ui::Rect::make(0, h - menuHeight - 100, w, 100));
-    layoutPreviewArea();
+    layoutPreviewArea(size);
 }
 
 bool MNTVideoProjectEditViewController::isPortraitCanvas() const {
@@ -242,8 +242,7 @@ bool MNTVideoProjectEditViewController::isPortraitCanvas() const {
     return units.size() >= 2 && units[0] < units[1];
 }
 
-void MNTVideoProjectEditViewController::layoutPreviewArea() {
-    const ui::Size size = view()->bounds().size;
+void MNTVideoProjectEditViewController::layoutPreviewArea(const ui::Size& size) {
     const auto timeline = m_videoScrubberView->frame();
     const double timelineBottom = timeline.origin.y + timeline.size.height;
     const double areaTop = timelineBottom + m_previewAreaTopGap;
@@ -559,7 +558,7 @@ void MNTVideoProjectEditViewController::toggleFullScreenPreview() {
             me->m_videoPlayerContainerView->setTransform(transform);
             me->m_fullScreenPreviewButton->setTransform(foundation::AffineTransform::makeScale(1 / scale, 1 / scale));
             me->m_bigPlayButton->setTransform(foundation::AffineTransform::makeScale(1 / scale, 1 / scale));
-            me->layoutPreviewArea();
+            me->layoutPreviewArea(me->view()->bounds().size);
         },
         [weak](bool) {
             if (auto me = weak.lock()) {

@@ -258,7 +258,7 @@ private:
     void moveNewPlayerToStart(const std::weak_ptr<MNTVideoPlayerView>& player, int triesLeft);
     void placePlayerView(std::shared_ptr<MNTVideoPlayerView> player);
     void layoutForSize(const ui::Size& size);
-    void layoutPreviewArea();
+    void layoutPreviewArea(const ui::Size& size);
     bool isPortraitCanvas() const;
     // Steps of the clip operations.
     void finishAudioAdd(const std::shared_ptr<MNTClip>& clip, const std::optional<foundation::Error>& error, bool addIcon);

@@ -9,6 +9,7 @@
 #include "engine/MNTEngine.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
+#include "foundation/KeyedArchive.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "model/MNTCanvasRatio.hpp"
 #include "model/MNTVideoClip.hpp"
@@ -259,6 +260,10 @@ TEST_F(EditorTest, BackSavesAndLeavesAndTheStandInDropsAProjectWithoutVideo) {
                 ASSERT_TRUE(reloaded);
                 EXPECT_EQ(reloaded->name(), std::optional<std::string>("Trip"));
                 EXPECT_EQ(reloaded->videoClips().size(), 1u);
+                // The whole project came back: it archives to the same bytes as the one edited.
+                auto stored = foundation::KeyedArchiver::archivedData(*reloaded), edited = foundation::KeyedArchiver::archivedData(*project);
+                ASSERT_TRUE(stored.ok() && edited.ok());
+                EXPECT_EQ(stored.value(), edited.value());
             }
         }
         window->setRootViewController(nullptr);
@@ -427,6 +432,9 @@ TEST_F(EditorTest, ANewWindowSizeReachesTheScreen) {
     auto container = inRoot(editor->videoPlayerContainerView());
     EXPECT_NEAR(container.size.width, 600, 1e-6);
     EXPECT_NEAR(container.size.height, 600 * 9.0 / 16, 1e-6);
+    // Centred in the area between the timeline's gap and the clip band.
+    EXPECT_NEAR(container.origin.x, 0, 1e-6);
+    EXPECT_NEAR(container.origin.y + container.size.height / 2, (197 + 900 - 204) / 2.0, 1e-6);
     expectRectNear(inRoot(editor->mainMenuView()), ui::Rect::make(0, 900 - 104, 600, 104));
     expectRectNear(inRoot(editor->clipsCollectionViewContainer()), ui::Rect::make(0, 900 - 204, 600, 100));
     expectRectNear(inRoot(editor->saveVideoButton()), ui::Rect::make(600 - 38, 47, 28, 28));
