@@ -8,7 +8,7 @@ PACKAGES=(
   libx264-dev ffmpeg
   libsdl2-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libjpeg-dev libpng-dev libexif-dev
-  libsqlite3-dev zlib1g-dev libminizip-dev librsvg2-dev
+  libsqlite3-dev zlib1g-dev libminizip-dev librsvg2-dev liblitehtml-dev libgumbo-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libplist-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

@@ -29,7 +29,7 @@
 //   wait S                 let S seconds of simulated time pass (frame by frame, with a
 //                          millisecond of real time after each, for answers from other threads)
 //   settle S               let background work (saves, preview frames) run for up to S real
-//                          seconds, until no progress overlay shows
+//                          seconds, until no progress overlay shows and no web page is loading
 //   shot FILE.png          render the window (relative to --out-dir)
 #include <cmath>
 #include <atomic>
@@ -95,6 +95,7 @@ extern char** environ;
 #include "MenuScreen.hpp"
 #include "TrimScreens.hpp"
 #include "TextEditScreen.hpp"
+#include "WebScreens.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Application.hpp"
@@ -689,6 +690,24 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.sim->advance(0);
               s.keepAlive = buildTextEditScreen(root);
           } } },
+        { "web-page", { "the web page screen on a FAQ page from a local server (style sheet, list, link; its script never shows)", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = showWebPageScreen(*s.sim, root);
+          } } },
+        { "terms", { "the terms and privacy screen on the privacy page from a local server", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = showTermsScreen(*s.sim, root);
+          } } },
+        { "info", { "the info screen: rows, social icons, the companion-app banner, version", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = showInfoScreen(*s.sim, root);
+          } } },
         { "sound-fx", { "the sound-effect browser with two backend packs and the built-in ones", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);
@@ -876,6 +895,7 @@ int runScript(const std::string& path, const std::string& outDir, double scale) 
             foundation::dispatch::runMainLoopUntil([] { return !ProgressOverlay::isVisible(); }, secs);
             // The preview's workers compose the frame asked for last.
             foundation::dispatch::runMainLoopUntil([] { return false; }, std::min(secs, 0.3));
+            settleWebScreens(*s.sim, secs);
             s.sim->advance(0.05);
         } else if (cmd == "shot") {
             std::string file;

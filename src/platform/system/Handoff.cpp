@@ -1,5 +1,7 @@
 #include "system/Handoff.hpp"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -161,6 +163,19 @@ bool Handoff::composeMail(const std::string& subject, const std::string& body, c
     if (!canSendMail() || attachmentPath.empty() || attachmentPath.front() != '/')
         return false;
     return m_launcher->spawn({ "xdg-email", "--utf8", "--subject", subject, "--body", body, "--attach", attachmentPath });
+}
+
+bool Handoff::composeMailTo(const std::vector<std::string>& recipients, const std::string& subject, const std::string& body) {
+    if (!canSendMail())
+        return false;
+    std::vector<std::string> argv { "xdg-email", "--utf8", "--subject", subject, "--body", body };
+    for (const auto& to : recipients) {
+        bool control = std::any_of(to.begin(), to.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+        if (to.empty() || to.front() == '-' || control)
+            return false;
+        argv.push_back(to);
+    }
+    return m_launcher->spawn(argv);
 }
 
 bool Handoff::openFileInOtherApp(const std::string& path) {

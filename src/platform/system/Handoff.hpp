@@ -40,6 +40,10 @@ public:
     // Opens the user's mail client with the message; true when the client started. The
     // attachment must be an absolute path.
     bool composeMail(const std::string& subject, const std::string& body, const std::string& attachmentPath);
+    // A message to recipients ("Name<address>" or a plain address; none lets the user choose)
+    // without an attachment. A
+    // recipient led by "-" or holding control characters is refused (it would read as an option).
+    bool composeMailTo(const std::vector<std::string>& recipients, const std::string& subject, const std::string& body);
     // No text-message composer on a desktop.
     bool canSendText() const { return false; }
 

@@ -9,6 +9,8 @@ extern char** environ;
 
 #include "foundation/Dispatch.hpp"
 #include "foundation/Log.hpp"
+#include "system/Handoff.hpp"
+#include "system/HttpClient.hpp"
 #include "ui/Ticker.hpp"
 
 namespace ui {
@@ -78,9 +80,16 @@ void Application::openURL(const std::string& url) {
         return;
     }
     // Web and mail addresses go to the desktop's handler (no shell: the address is one argument);
-    // anything else, such as the app's settings page, has no desktop counterpart and is logged.
+    // another scheme goes there only when a desktop app claims it; anything else, such as the
+    // app's settings page, has no desktop counterpart and is logged.
     bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("mailto:", 0) == 0;
-    if (!web || m_headless) {
+    if (m_headless) {
+        foundation::logFormat("open %s", url.c_str());
+        return;
+    }
+    if (!web) {
+        if (url != kOpenSettingsURL && sys::Handoff::shared().canOpenURL(url) && sys::Handoff::shared().openURL(url))
+            return;
         foundation::logFormat("open %s", url.c_str());
         return;
     }

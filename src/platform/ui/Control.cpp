@@ -203,7 +203,7 @@ void Button::layoutSubviews() {
     Size ts = title.empty() ? Size {} : m_titleLabel->sizeThatFits(content.size);
     ts.width = std::min(ts.width, std::max(0.0, content.size.width - is.width));
     double total = is.width + ts.width;
-    double x = content.origin.x + (content.size.width - total) / 2;
+    double x = m_contentAlignment == ContentHorizontalAlignment::Left ? content.origin.x : content.origin.x + (content.size.width - total) / 2;
     Rect ir = Rect::make(x, content.midY() - is.height / 2, is.width, is.height);
     Rect tr = Rect::make(x + is.width, content.midY() - ts.height / 2, ts.width, ts.height);
     m_imageView->setFrame(insetRect(ir, m_imageInsets));

@@ -114,6 +114,9 @@ public:
     void setContentEdgeInsets(const EdgeInsets& e) { m_contentInsets = e; setNeedsLayout(); }
     EdgeInsets imageEdgeInsets() const { return m_imageInsets; }
     void setImageEdgeInsets(const EdgeInsets& e) { m_imageInsets = e; setNeedsLayout(); }
+    // Image and title together: centred in the content area (the default) or at its left.
+    enum class ContentHorizontalAlignment { Center = 1, Left = 2 };
+    void setContentHorizontalAlignment(ContentHorizontalAlignment a) { m_contentAlignment = a; setNeedsLayout(); }
     EdgeInsets titleEdgeInsets() const { return m_titleInsets; }
     void setTitleEdgeInsets(const EdgeInsets& e) { m_titleInsets = e; setNeedsLayout(); }
     // Whether the image fills the content area (by the image view's content mode) instead of
@@ -139,6 +142,7 @@ private:
     std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<ImageView> m_imageView;
     EdgeInsets m_contentInsets, m_imageInsets, m_titleInsets;
+    ContentHorizontalAlignment m_contentAlignment { ContentHorizontalAlignment::Center };
     bool m_imageFills { false };
 };
 
