@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Dispatch.hpp"
+#include "support/TestSupport.hpp"
+#include "system/SingleInstance.hpp"
+
+namespace {
+
+namespace instance = sys::instance;
+
+class SingleInstanceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = dir.file("run");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        movie = dir.file("a.mp4");
+        std::ofstream(movie) << "movie";
+    }
+    std::unique_ptr<instance::Listener> listen() {
+        auto made = instance::Listener::start(folder, [this](std::vector<std::string> paths) {
+            received.insert(received.end(), paths.begin(), paths.end());
+            ++messages;
+        });
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
+        return made.ok() ? std::move(*made) : nullptr;
+    }
+    testsupport::TempDir dir;
+    std::string folder, movie;
+    std::vector<std::string> received;
+    int messages { 0 };
+};
+
+TEST_F(SingleInstanceTest, ASecondInstanceHandsOverOnlyExistingAbsoluteFiles) {
+    auto listener = listen();
+    ASSERT_TRUE(listener);
+    EXPECT_FALSE(instance::Listener::start(folder, [](std::vector<std::string>) {}).ok()) << "one listener a user";
+    ASSERT_TRUE(instance::sendToRunningInstance(folder, { movie, "relative/b.mp4", dir.file("missing.mp4"), dir.path() }));
+    ASSERT_TRUE(testsupport::waitFor(messages, 5));
+    EXPECT_EQ(received, (std::vector<std::string> { movie }));
+    EXPECT_EQ(std::filesystem::status(instance::socketPath(folder)).permissions() & std::filesystem::perms::others_all, std::filesystem::perms::none);
+}
+
+TEST_F(SingleInstanceTest, OversizedMessagesAreDroppedAndAStaleSocketIsReplaced) {
+    {
+        auto listener = listen();
+        std::vector<std::string> many(2000, movie + std::string(40, 'x'));
+        (void)instance::sendToRunningInstance(folder, many);
+        foundation::dispatch::runMainLoopUntil([] { return false; }, 0.3);
+        EXPECT_EQ(messages, 0);
+    }
+    // The first instance ended: nobody answers, and the next one takes the socket over.
+    EXPECT_FALSE(instance::sendToRunningInstance(folder, { movie }));
+    std::ofstream(instance::socketPath(folder)) << "";
+    auto again = listen();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(instance::sendToRunningInstance(folder, { movie }));
+    ASSERT_TRUE(testsupport::waitFor(messages, 5));
+}
+
+TEST(SingleInstance, CommandLinePathsBecomeAbsolute) {
+    auto cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(instance::absolutePaths({ "clip.mp4", "/abs/x.mov", "./sub/../y.png", "" }),
+              (std::vector<std::string> { cwd + "/clip.mp4", "/abs/x.mov", cwd + "/y.png" }));
+}
+
+}  // namespace
