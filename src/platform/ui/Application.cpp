@@ -73,6 +73,13 @@ bool Application::advanceUntil(const std::function<bool()>& predicate, double ti
     return true;
 }
 
+void Application::dropFile(const std::string& path) {
+    if (fileDropHandler)
+        fileDropHandler(path);
+    else
+        foundation::logMessage("a dropped file was not taken");
+}
+
 void Application::openURL(const std::string& url) {
     m_opened.push_back(url);
     if (openURLHandler) {

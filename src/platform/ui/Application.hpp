@@ -56,6 +56,9 @@ public:
     // handler is replaceable; the default logs and, for web addresses, asks xdg-open.
     void openURL(const std::string& url);
     std::function<void(const std::string&)> openURLHandler;
+    // A file dropped on the window (its absolute path); the app's hand-off decides what it is.
+    std::function<void(const std::string& path)> fileDropHandler;
+    void dropFile(const std::string& path);
     const std::vector<std::string>& openedURLs() const { return m_opened; }
     // The address of the app's own page in the system settings.
     static constexpr const char* kOpenSettingsURL = "app-settings:";

@@ -245,6 +245,13 @@ void handleEvent(const SDL_Event& e, Window& window, const HostWindow& host, boo
     case SDL_TEXTEDITING:
         window.editing(e.edit.text, e.edit.start);
         break;
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            std::string path = e.drop.file;
+            SDL_free(e.drop.file);
+            Application::shared().dropFile(path);
+        }
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
             outcome.redraw = true;
