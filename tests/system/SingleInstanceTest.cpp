@@ -69,3 +69,22 @@ TEST(SingleInstance, CommandLinePathsBecomeAbsolute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SingleInstance, OneSocketFolderADataFolderPrivateToTheUser) {
+    testsupport::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    auto a = sys::instance::socketFolder("/home/u/.local/share/Montaro");
+    auto again = sys::instance::socketFolder("/home/u/.local/share/Montaro");
+    auto b = sys::instance::socketFolder("/tmp/other-home");
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(a.ok() && again.ok() && b.ok());
+    EXPECT_EQ(*a, *again);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(a->rfind(runtime.path() + "/montaro-", 0), 0u);
+    EXPECT_EQ(std::filesystem::status(*a).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+}
+
+}  // namespace

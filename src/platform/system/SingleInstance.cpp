@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,12 +54,20 @@ int connectTo(const std::string& path) {
 
 }  // namespace
 
-foundation::Result<std::string> socketFolder() {
+foundation::Result<std::string> socketFolder(const std::string& dataFolder) {
+    // FNV-1a of the data folder: the same folder gives the same name in every build.
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : dataFolder) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
     std::string base;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        base = std::string(runtime) + "/montaro";
+        base = std::string(runtime) + "/montaro-" + key;
     else
-        base = "/tmp/montaro-" + std::to_string(::getuid());
+        base = "/tmp/montaro-" + std::to_string(::getuid()) + "-" + key;
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
         return instanceError(1, "The instance folder could not be made");
     if (!ownPrivateFolder(base))

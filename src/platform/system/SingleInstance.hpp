@@ -1,7 +1,8 @@
 #pragma once
-// One running app per user. The first instance listens on a UNIX socket in a folder only the
-// user can enter ($XDG_RUNTIME_DIR/montaro, else /tmp/montaro-<uid>); a later one hands its
-// files to it and ends, because two instances would write one data folder at once. The
+// One running app per user and data folder. The first instance listens on a UNIX socket in a
+// folder only the user can enter ($XDG_RUNTIME_DIR/montaro-<key>, else /tmp/montaro-<uid>-<key>,
+// the key naming the data folder); a later one hands its files to it and ends, because two
+// instances would write one data folder at once. The
 // listener takes only peers of its own user (SO_PEERCRED), reads bounded messages, and passes
 // on only absolute paths of existing regular files.
 #include <atomic>
@@ -20,7 +21,7 @@ inline constexpr size_t kMaxPaths = 64;
 
 // The folder of the socket, made (0700) when missing; an error when it is a link, not ours, or
 // open to others.
-foundation::Result<std::string> socketFolder();
+foundation::Result<std::string> socketFolder(const std::string& dataFolder);
 std::string socketPath(const std::string& folder);
 
 // Absolute forms of command-line paths (relative ones against the working folder).
