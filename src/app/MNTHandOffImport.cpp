@@ -45,6 +45,11 @@ std::shared_ptr<ui::ViewController> prepare(const MNTHandOffImport::Presenter& p
 }
 
 void openEditor(const std::shared_ptr<MNTVideoProject>& project, const MNTHandOffImport::Presenter& presenter) {
+    if (presenter.openEditor) {
+        ui::ProgressOverlay::dismiss();
+        presenter.openEditor(project);
+        return;
+    }
     auto gallery = presenter.gallery ? presenter.gallery() : nullptr;
     if (!gallery) {
         foundation::logMessage("hand-off: no gallery to open the editor from");

@@ -11,6 +11,7 @@
 #include "foundation/Geometry.hpp"
 
 class MNTCanvasRatio;
+class MNTVideoProject;
 class MNTVideoProjectEditViewControllerDelegate;
 namespace ui {
 class ViewController;
@@ -31,6 +32,8 @@ public:
         // The screen the editor is presented from (the gallery); none ends the import with a log.
         std::function<std::shared_ptr<ui::ViewController>()> gallery;
         std::shared_ptr<MNTVideoProjectEditViewControllerDelegate> delegate;
+        // Opens the editor on the new project in place of presenting it from the gallery here.
+        std::function<void(const std::shared_ptr<MNTVideoProject>& project)> openEditor;
         // Told once the editor is presented (tests).
         std::function<void(const std::shared_ptr<ui::ViewController>& editor)> presented;
     };
