@@ -1,6 +1,8 @@
 #include "BrowserScreens.hpp"
 
 #include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "editor/MNTCustomTransitioningDelegate.hpp"
@@ -18,6 +20,8 @@
 #include "support/FakeContentBackend.hpp"
 #include "system/Reachability.hpp"
 #include "ui/Simulator.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -120,12 +124,38 @@ std::shared_ptr<void> buildSoundEffectBrowser(ui::Simulator& sim, const std::sha
     return session;
 }
 
+namespace {
+
+// A short streamable movie for the previews, made once with ffmpeg; empty when it cannot be.
+std::string previewMovie() {
+    const std::string path = foundation::files::join(foundation::paths::cacheFolder(), "render-stock-preview.mp4");
+    if (!foundation::files::exists(path)) {
+        std::vector<std::string> args { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3",
+                                        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", path };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return {};
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    return foundation::files::readFile(path).valueOr(std::string());
+}
+
+}  // namespace
+
 std::shared_ptr<void> buildStockVideoScreen(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root) {
     auto session = startBackend();
     session->media = std::make_unique<testsupport::LocalHttpServer>();
     auto& media = *session->media;
-    // Thumbnails in a few colours, by the number in their name.
-    media.setHandler([](const testsupport::RecordedRequest& r) {
+    // Thumbnails in a few colours, by the number in their name; every movie is the same clip.
+    const std::string movie = previewMovie();
+    media.setHandler([movie](const testsupport::RecordedRequest& r) {
+        if (r.target.size() > 4 && r.target.compare(r.target.size() - 4, 4, ".mp4") == 0)
+            return testsupport::ScriptedReply { 200, movie, "video/mp4" };
         static const draw::Color colours[] = { { 0.85, 0.35, 0.30, 1 }, { 0.25, 0.55, 0.80, 1 }, { 0.35, 0.70, 0.40, 1 },
                                                { 0.90, 0.70, 0.25, 1 }, { 0.55, 0.40, 0.75, 1 }, { 0.30, 0.65, 0.65, 1 } };
         size_t digits = r.target.find_first_of("0123456789");
