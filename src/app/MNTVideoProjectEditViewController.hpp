@@ -271,6 +271,7 @@ private:
     std::shared_ptr<ui::ViewController> makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip);
     std::shared_ptr<ui::ViewController> makePickerStandIn(const std::string& title);
     void showMainMenuOrNoClips(bool withFullScreenButton);
+    void holdPlayerAt(const foundation::Time& time);
     void removeElementViews(const std::vector<std::string>& clipIDs);
     void reverseVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
     void openTransitionPanelForVideoClip(const std::shared_ptr<MNTVideoClip>& clip);

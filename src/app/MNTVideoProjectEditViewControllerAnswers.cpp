@@ -79,6 +79,35 @@ void MNTVideoProjectEditViewController::showMainMenuOrNoClips(bool withFullScree
         m_fullScreenPreviewButton->setHidden(true);
 }
 
+// A new player item drops seeks until it is ready: the paused preview is moved to the time once
+// it is, unless playback or a newer build came first.
+void MNTVideoProjectEditViewController::holdPlayerAt(const Time& time) {
+    if (!m_videoPlayerView)
+        return;
+    m_videoPlayerView->setCurrentTime(time);
+    if (m_videoPlayerView->hasTimeObserver())
+        return;
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    std::weak_ptr<MNTVideoPlayerView> player = m_videoPlayerView;
+    auto item = m_videoPlayerView->asset();
+    // Each scheduled try holds the step; the step itself holds only a weak reference to it.
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    std::weak_ptr<std::function<void(int)>> weakAttempt = attempt;
+    *attempt = [weak, player, item, time, weakAttempt](int triesLeft) {
+        auto me = weak.lock();
+        auto view = player.lock();
+        if (!me || !view || view != me->m_videoPlayerView || view->asset() != item || me->m_isVideoPlaying)
+            return;
+        if (view->hasTimeObserver()) {
+            view->setCurrentTime(time);
+            return;
+        }
+        if (auto next = weakAttempt.lock(); next && triesLeft > 0)
+            foundation::dispatch::after(0.01, foundation::dispatch::mainQueue(), [next, triesLeft] { (*next)(triesLeft - 1); });
+    };
+    foundation::dispatch::after(0.01, foundation::dispatch::mainQueue(), [attempt] { (*attempt)(3000); });
+}
+
 // ---- Item row ----
 
 void MNTVideoProjectEditViewController::mainMenuViewTappedAddTextButton(MNTMainMenuView&) {
@@ -199,6 +228,7 @@ void MNTVideoProjectEditViewController::mainMenuViewVideoClipTappedOptionAtIndex
             me->reloadClipList();
             Time t = clip->startTime();
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->showOptionsMenuForVideoClip(clip);
             saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
         });
@@ -295,6 +325,7 @@ void MNTVideoProjectEditViewController::reverseVideoClip(const std::shared_ptr<M
                     me->reloadClipList();
                     Time t = reversed->startTime();
                     me->refreshScrubberAndPlayerWithTime(t, true, true);
+                    me->holdPlayerAt(t);
                     me->showMainMenuOrNoClips(false);
                     saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
                 });
@@ -328,7 +359,7 @@ void MNTVideoProjectEditViewController::mainMenuViewSelectedOverlayStrength(MNTM
             me->m_videoPlayerView->pause();
         me->attachBuild(true);
         if (me->m_videoPlayerView) {
-            me->m_videoPlayerView->setCurrentTime(me->m_currentTime);
+            me->holdPlayerAt(me->m_currentTime);
             if (wasPlaying)
                 me->m_videoPlayerView->play();
         }
@@ -379,8 +410,7 @@ void MNTVideoProjectEditViewController::mainMenuViewAppliedSettingsToClip(MNTMai
         }
         // The whole build goes over (not only the mix), so picture and sound come from one build.
         me->attachBuild(true);
-        if (me->m_videoPlayerView)
-            me->m_videoPlayerView->setCurrentTime(me->m_currentTime);
+        me->holdPlayerAt(me->m_currentTime);
         saveProject(me->m_videoProject, [weak] {
             ui::ProgressOverlay::dismiss();
             if (auto me = weak.lock())
@@ -458,6 +488,7 @@ void MNTVideoProjectEditViewController::mainMenuViewRemovedClip(MNTMainMenuView&
         }
         Time t = me->m_currentTime;
         me->refreshScrubberAndPlayerWithTime(t, false, true);
+        me->holdPlayerAt(t);
         saveProject(me->m_videoProject, [weak] {
             ui::ProgressOverlay::dismiss();
             if (auto me = weak.lock())

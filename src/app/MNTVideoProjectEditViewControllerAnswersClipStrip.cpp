@@ -84,6 +84,7 @@ void MNTVideoProjectEditViewController::removeVideoClipConfirmed(const std::shar
             me->reloadClipList();
             Time t = clip->startTime();
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->showMainMenuOrNoClips(true);
             MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
         });
@@ -154,6 +155,7 @@ void MNTVideoProjectEditViewController::clipListViewReorderedInitialIndexOfDragg
             }
             Time t = me->m_currentTime;
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->m_clipListView->reloadData();
             auto list = me->m_videoProject->videoAndTransitionClips();
             if (d >= 0 && d < static_cast<int>(list.size()) && list[d]->type() == MNTClipTypeVideo)

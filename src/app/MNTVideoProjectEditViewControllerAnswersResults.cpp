@@ -96,6 +96,7 @@ void MNTVideoProjectEditViewController::addVideoEffectViewControllerSelecteVideo
             me->m_videoPlayerElementsView->addElementView(MNTVideoEffectElementView::initWithVideoEffectClip(clip, me->m_videoProject->videoPlayerSize()));
             Time t = clip->startTime();
             me->refreshScrubberAndPlayerWithTime(t, false, true);
+            me->holdPlayerAt(t);
             me->m_videoScrubberView->addClipIconWithClip(clip, true, nullptr);
             me->m_mainMenuView->showMenuForClip(clip);
             saveProject(me->m_videoProject, [weak] {
@@ -224,6 +225,7 @@ void MNTVideoProjectEditViewController::assetPickerControllerFinishedPickingAsse
             me->reloadClipList();
             Time t = me->m_lastVideoClipEndTime;
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->m_mainMenuView->showMainMenu();
             me->m_videoScrubberView->setHidden(false);
             if (me->m_videoPlayerView)
@@ -295,6 +297,7 @@ void MNTVideoProjectEditViewController::videoClipEditViewControllerAcceptedWithV
             }
             Time t = clip->startTime() == Time::zero() ? me->m_insteadOfkCMTimeZero : clip->startTime();
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->m_clipListView->deselectAllItems();
             me->m_clipListView->reloadData();
             saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
@@ -444,6 +447,7 @@ void MNTVideoProjectEditViewController::finishClipFileOperation(const std::share
         me->reloadClipList();
         Time t = start;
         me->refreshScrubberAndPlayerWithTime(t, true, true);
+        me->holdPlayerAt(t);
         me->showMainMenuOrNoClips(false);
         saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
     });

@@ -106,6 +106,7 @@ void MNTVideoProjectEditViewController::mainMenuViewSelectedTransitionDuration(M
                 Time t = selected->startTime();
                 // The removal rebuilt the composition: the whole build goes over.
                 me->refreshScrubberAndPlayerWithTime(t, true, true);
+                me->holdPlayerAt(t);
             }
             MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
         });
@@ -150,6 +151,7 @@ void MNTVideoProjectEditViewController::mainMenuViewSelectedTransitionDuration(M
             me->reloadClipList();
             Time t = clip->startTime();
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->m_clipListView->selectItemForClip(clip);
             me->m_videoScrubberView->makeClipBlockViewWithClip(clip, true);
             MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
@@ -215,6 +217,7 @@ void MNTVideoProjectEditViewController::mainMenuViewChangedTransitionDuration(MN
             }
             Time t = me->m_currentTime;
             me->refreshScrubberAndPlayerWithTime(t, true, true);
+            me->holdPlayerAt(t);
             me->m_videoScrubberView->makeClipBlockViewWithClip(transition, true);
             MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
         });

@@ -315,6 +315,8 @@ TEST_F(AnswersTest, AnEffectEndsWithTheClipUnderThePlayHeadAndTwoThereRefuseAThi
     auto first = project->videoFXclips()[0];
     EXPECT_EQ(first->startTime(), sec(2));
     EXPECT_EQ(first->duration(), sec(2));
+    // The rebuilt preview shows the effect's start, not the first frame.
+    EXPECT_TRUE(settle([&] { return editor->videoPlayerView()->currentTime() == sec(2); }, 10));
     EXPECT_TRUE(editor->videoPlayerElementsView()->getElementViewWithClipID(first->clipID()));
     EXPECT_EQ(editor->videoPlayerView()->asset(), std::static_pointer_cast<av::Asset>(project->composition()));
 
