@@ -62,8 +62,30 @@ std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideo
     return screen;
 }
 
-std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>&) {
-    return std::make_shared<MNTEditorScreenStandIn>("TRIM, CUT AND SPLIT", nullptr);
+std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>& clip) {
+    auto screen = MNTVideoClipTrimViewController::initWithVideoClip(clip, m_videoProject);
+    screen->setDelegate(self());
+    return screen;
+}
+
+void MNTVideoProjectEditViewController::videoClipTrimViewControllerVideoClipTrimStartTimeTrimEndTime(MNTVideoClipTrimViewController& screen,
+                                                                                                    const std::shared_ptr<MNTVideoClip>& clip,
+                                                                                                    const foundation::Time& start,
+                                                                                                    const foundation::Time& end) {
+    videoClipTrimViewControllerVideoClipTrimStartTimeTrimEndTime(static_cast<ui::ViewController&>(screen), clip, start, end);
+}
+
+void MNTVideoProjectEditViewController::videoClipTrimViewControllerVideoClipCutStartTimeCutEndTime(MNTVideoClipTrimViewController& screen,
+                                                                                                  const std::shared_ptr<MNTVideoClip>& clip,
+                                                                                                  const foundation::Time& start,
+                                                                                                  const foundation::Time& end) {
+    videoClipTrimViewControllerVideoClipCutStartTimeCutEndTime(static_cast<ui::ViewController&>(screen), clip, start, end);
+}
+
+void MNTVideoProjectEditViewController::videoClipTrimViewControllerVideoClipSplitAtTime(MNTVideoClipTrimViewController& screen,
+                                                                                       const std::shared_ptr<MNTVideoClip>& clip,
+                                                                                       const foundation::Time& time) {
+    videoClipTrimViewControllerVideoClipSplitAtTime(static_cast<ui::ViewController&>(screen), clip, time);
 }
 
 std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip) {

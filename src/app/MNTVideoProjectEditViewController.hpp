@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clipscreens/MNTVideoClipEditViewController.hpp"
+#include "clipscreens/MNTVideoClipTrimViewController.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTClipListView.hpp"
 #include "editor/MNTCustomTransitioningDelegate.hpp"
@@ -53,7 +54,8 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTAddMusicViewControllerDelegate,
                                           public MNTAddVoiceViewControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate,
-                                          public MNTVideoClipEditViewControllerDelegate {
+                                          public MNTVideoClipEditViewControllerDelegate,
+                                          public MNTVideoClipTrimViewControllerDelegate {
 public:
     static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
 
@@ -242,6 +244,13 @@ public:
                                                                     const foundation::Time& start, const foundation::Time& end);
     void videoClipTrimViewControllerVideoClipSplitAtTime(ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
                                                          const foundation::Time& time);
+    // The trim screen's messages, answered as above.
+    void videoClipTrimViewControllerVideoClipTrimStartTimeTrimEndTime(MNTVideoClipTrimViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                                      const foundation::Time& start, const foundation::Time& end) override;
+    void videoClipTrimViewControllerVideoClipCutStartTimeCutEndTime(MNTVideoClipTrimViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                                    const foundation::Time& start, const foundation::Time& end) override;
+    void videoClipTrimViewControllerVideoClipSplitAtTime(MNTVideoClipTrimViewController& screen, const std::shared_ptr<MNTVideoClip>& clip,
+                                                         const foundation::Time& time) override;
 
     // The progress overlay's text while a clip is reversed, at fraction p.
     static std::string reverseProgressText(float p);
