@@ -36,4 +36,23 @@ TEST(ClipEditScript, ThePinchDragAndPanelsShowInThePictures) {
     EXPECT_GT(white.r + white.g + white.b, 2.8);
 }
 
+// From the editor's EDIT CLIP through the screen and back: every step of the script is found
+// on screen (a missing button fails the tool).
+TEST(ClipEditScript, TheEditorOpensTheScreenAndDoneReturnsToIt) {
+    testsupport::TempDir dir;
+    std::string log;
+    ASSERT_EQ(testsupport::run({ MONTARO_RENDER_TOOL, "--script", MONTARO_SOURCE_DIR "/tools/scripts/editor-clip-edit.txt", "--out-dir", dir.path(),
+                                 "--scale", "1" },
+                               &log),
+              0)
+        << log;
+    int shots = 0;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".png") == 0 && draw::loadImageFile(line).ok())
+            shots++;
+    EXPECT_EQ(shots, 6);
+}
+
 #endif
