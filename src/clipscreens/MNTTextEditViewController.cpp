@@ -91,6 +91,7 @@ void MNTTextEditViewController::viewDidLoad() {
     m_textView->setTextColor(appColor(1));
     m_textView->setTextAlignment(ui::TextAlignment::Center);
     m_textView->setBackgroundColor(ui::Color::clear());
+    m_textView->setContentInset({ 10, 0, 0, 0 });
     m_textView->setTintColor(appColor(2));
     m_textView->setTestId("textEdit.text");
     std::weak_ptr<ui::ViewController> weak = weak_from_this();

@@ -304,6 +304,9 @@ TEST_F(HeadlessTest, TextViewCaretFollowsTheAlignment) {
         EXPECT_NEAR(tv->caretRect().minX(), lineStart + width, 2) << int(r.alignment);
         EXPECT_NEAR(tv->caretRect().minY(), 4, 1e-9);
     }
+    // A top content inset moves the text and its caret down.
+    tv->setContentInset({ 10, 0, 0, 0 });
+    EXPECT_NEAR(tv->caretRect().minY(), 14, 1e-9);
 }
 
 namespace {

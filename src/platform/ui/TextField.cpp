@@ -251,7 +251,7 @@ Rect TextView::caretInLayout() const {
 double TextView::caretTop() const { return caretInLayout().origin.y; }
 
 double TextView::contentOffsetY() const {
-    double bottom = caretTop() + font()->lineHeight() + 8;
+    double bottom = caretTop() + font()->lineHeight() + 8 + m_contentInset.top + m_contentInset.bottom;
     return std::max(0.0, bottom - bounds().size.height);
 }
 
@@ -259,7 +259,7 @@ Rect TextView::caretRect() const {
     Rect b = bounds();
     Rect c = caretInLayout();
     double h = c.size.height > 0 ? c.size.height : font()->lineHeight();
-    return Rect::make(b.origin.x + 4 + c.origin.x, b.origin.y + 4 + c.origin.y - contentOffsetY(), 2, h);
+    return Rect::make(b.origin.x + 4 + c.origin.x, b.origin.y + textTop() + c.origin.y - contentOffsetY(), 2, h);
 }
 
 void TextView::draw(Canvas& canvas, const Rect&) {
@@ -273,9 +273,9 @@ void TextView::draw(Canvas& canvas, const Rect&) {
     if (isFirstResponder() && selectionEnd() > selectionStart() && selectionStart() == 0 && selectionEnd() == m_text.size()) {
         canvas.setFillColor(toDraw(withAlpha(tintColor(), 0.3)));
         Rect lr = layout.logicalRect();
-        canvas.fillRect(Rect::make(b.origin.x + 4, b.origin.y + 4 - contentOffsetY(), lr.size.width, lr.size.height));
+        canvas.fillRect(Rect::make(b.origin.x + 4, b.origin.y + textTop() - contentOffsetY(), lr.size.width, lr.size.height));
     }
-    layout.draw(canvas, { b.origin.x + 4, b.origin.y + 4 - contentOffsetY() });
+    layout.draw(canvas, { b.origin.x + 4, b.origin.y + textTop() - contentOffsetY() });
     if (isFirstResponder() && selectionEnd() == selectionStart()) {
         canvas.setFillColor(toDraw(tintColor()));
         canvas.fillRect(caretRect());

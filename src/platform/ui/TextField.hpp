@@ -98,11 +98,16 @@ public:
     using TextInputView::TextInputView;
     Rect caretRect() const;
     void draw(Canvas& canvas, const Rect& rect) override;
+    // Space above and below the text, as a scroll view's content inset (top and bottom are used).
+    EdgeInsets contentInset() const { return m_contentInset; }
+    void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; setNeedsDisplay(); }
 
 protected:
     bool isMultiline() const override { return true; }
 
 private:
+    double textTop() const { return 4 + m_contentInset.top; }
+    EdgeInsets m_contentInset;
     // Long text scrolls so that the caret's line stays in view.
     double contentOffsetY() const;
     double caretTop() const;
