@@ -89,12 +89,10 @@ void MNTVideoProjectEditViewController::videoClipTrimViewControllerVideoClipSpli
 }
 
 std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip) {
-    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
-    // The text entry screen answers with its clip when it closes.
-    return std::make_shared<MNTEditorScreenStandIn>("EDIT TEXT", [weak, clip](MNTEditorScreenStandIn& card) {
-        if (auto me = weak.lock())
-            me->textEditViewControllerDismissedWithClip(card, clip);
-    });
+    // The text entry screen answers with its clip when Done closes it.
+    auto screen = MNTTextEditViewController::initWithClip(clip);
+    screen->setDelegate(self());
+    return screen;
 }
 
 std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makePickerStandIn(const std::string& title) {

@@ -16,6 +16,7 @@
 #include "editor/MNTVideoPlayerView.hpp"
 #include "editor/MNTVideoScrubberView.hpp"
 #include "av/Asset.hpp"
+#include "clipscreens/MNTTextEditViewController.hpp"
 #include "foundation/Color.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
@@ -55,7 +56,8 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTAddVoiceViewControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate,
                                           public MNTVideoClipEditViewControllerDelegate,
-                                          public MNTVideoClipTrimViewControllerDelegate {
+                                          public MNTVideoClipTrimViewControllerDelegate,
+                                          public MNTTextEditViewControllerDelegate {
 public:
     static constexpr const char* kModalViewControllerDismissedNotification = "ModalViewControllerDismissed";
 
@@ -229,6 +231,9 @@ public:
 
     // Clip screens (cards stand in for the screens not built yet).
     void textEditViewControllerDismissedWithClip(ui::ViewController& screen, const std::shared_ptr<MNTTextClip>& clip);
+    void textEditViewControllerDismissedWithClip(MNTTextEditViewController& screen, const std::shared_ptr<MNTTextClip>& clip) override {
+        textEditViewControllerDismissedWithClip(static_cast<ui::ViewController&>(screen), clip);
+    }
     void videoClipEditViewControllerAcceptedWithVideoClipTimeRangesForClipRemovalTimeRangesForShiftForward(
         ui::ViewController& screen, const std::shared_ptr<MNTVideoClip>& clip, const std::vector<foundation::TimeRange>& removalRanges,
         const std::vector<foundation::TimeRange>& shiftRanges);

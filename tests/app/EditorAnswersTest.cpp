@@ -3,6 +3,7 @@
 #include "app/MNTEditorLaunch.hpp"
 #include "app/MNTEditorScreenStandIns.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
+#include "clipscreens/MNTTextEditViewController.hpp"
 #include "av/ImageGenerator.hpp"
 #include "av/MediaFixtures.hpp"
 #include "draw/Image.hpp"
@@ -694,11 +695,11 @@ TEST_F(AnswersTest, ElementAnswersOpenTheTextScreenAndKeepTheFileInStep) {
     // A double tap opens the text entry screen on the clip; its closing answer is saved.
     editor->elementsViewDoubleTappedElementView(*editor->videoPlayerElementsView(), *view);
     sim->advance(0.5);
-    auto screen = std::dynamic_pointer_cast<MNTEditorScreenStandIn>(editor->presentedViewController());
+    auto screen = std::dynamic_pointer_cast<MNTTextEditViewController>(editor->presentedViewController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::OverCurrentContext);
-    text->setText("Hello");
-    screen->closeTapped();
+    screen->textView()->setText("Hello");
+    screen->doneButtonTapped();
     sim->advance(0.5);
     EXPECT_FALSE(editor->presentedViewController());
     file = reloaded();
