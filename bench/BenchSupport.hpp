@@ -112,7 +112,7 @@ inline void addReferenceFilterAndText(MNTVideoProject& project, const foundation
     auto text = std::make_shared<MNTTextClip>();
     text->setText("Hello");
     text->setFontName("DejaVuSans-Bold");
-    text->setFontSize(20);
+    text->setFontSize(19.2);  // 96 px at 1080p, as the reference graph draws it
     text->setTextColor(foundation::Color { 1, 1, 1, 1 });
     text->setPosition({ 192, 216 * 0.2 });
     text->setOpacity(1);

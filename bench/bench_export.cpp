@@ -1,21 +1,28 @@
 // Export of the reference project (three 1080p clips with two dissolves, colour adjustments on
 // the first, a sepia project filter at half strength, a looping screen overlay and one text
 // element), built through the project model and the composition builder and written by the
-// movie export with the default preset, against the floor (ffmpeg decoding and re-encoding the
-// same sources) and ffmpeg's filter graph of the same project, encoded, in the same run. Prints
-// the wall times, the peak memory of each process and the ratios. Sources are generated into
+// movie export with the default preset, against x264 alone encoding the same output pictures
+// (raw, from memory, same settings), the floor (ffmpeg decoding and re-encoding the same sources)
+// and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs (arguments:
+// data folder, pairs; default 3). Prints the wall times, the peak memory of each process, the
+// median ratios with their range and the compositor's CPU per frame. Sources are generated into
 // bench/data when missing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.hpp"
+#include "av/FrameSource.hpp"
 #include "engine/MNTEngine.hpp"
 #include "engine/MNTOverlayTrack.hpp"
 #include "engine/MNTVideoHandler.hpp"
@@ -42,17 +49,29 @@ namespace dispatch = foundation::dispatch;
 
 namespace {
 
-Time sec(double s) { return Time::makeWithSeconds(s, 600); }
-
 bool wait(const std::function<bool()>& done, double seconds) { return dispatch::runMainLoopUntil(done, seconds); }
 
 double gib(long kib) { return kib / (1024.0 * 1024.0); }
+
+double processCpu() {
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+double minOf(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     dispatch::bindMainThread();
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
+    int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     fs::create_directories(data);
     if (!bench::makeReferenceSources(data, true))
         return 1;
@@ -68,31 +87,30 @@ int main(int argc, char** argv) {
                 project->videoComposition()->renderSize().height);
 
     fs::path ours = data / "export.mov", floor = data / "floor.mov", graph = data / "graph.mov";
-    fs::remove(ours);
-    auto t0 = std::chrono::steady_clock::now();
-    bool done = false;
-    std::optional<std::string> url;
-    std::optional<Error> error;
-    MNTVideoHandler::writeCompositionToPath(ours.string(), project->composition(), project->videoComposition(), project->audioMix(),
-                                            project->duration(), [](float) {}, [&](auto u, auto e) {
-                                                url = u;
-                                                error = e;
-                                                done = true;
-                                            }, 1080);
-    wait([&] { return done; }, 600);
-    double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!url) {
-        std::fprintf(stderr, "export failed: %s\n", error ? error->description().c_str() : "timed out");
-        return 1;
-    }
-    struct rusage self {};
-    getrusage(RUSAGE_SELF, &self);
-    auto stats = MNTVideoHandler::currentExporter()->stats();
-
     auto path = [&](const char* name) { return (data / name).string(); };
-    bench::Run floorRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
-                                "-filter_complex", "[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-c:v",
-                                "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() });
+    auto exportOnce = [&](double* seconds) {
+        fs::remove(ours);
+        auto t0 = std::chrono::steady_clock::now();
+        bool done = false;
+        std::optional<std::string> url;
+        std::optional<Error> error;
+        MNTVideoHandler::writeCompositionToPath(ours.string(), project->composition(), project->videoComposition(), project->audioMix(),
+                                                project->duration(), [](float) {}, [&](auto u, auto e) {
+                                                    url = u;
+                                                    error = e;
+                                                    done = true;
+                                                }, 1080);
+        wait([&] { return done; }, 600);
+        *seconds = bench::secondsSince(t0);
+        if (!url)
+            std::fprintf(stderr, "export failed: %s\n", error ? error->description().c_str() : "timed out");
+        return url.has_value();
+    };
+    const std::vector<std::string> quiet { "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y" };
+    auto ffmpeg = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), quiet.begin(), quiet.end());
+        return bench::runProgram(args);
+    };
     std::string filter =
         "[0:v]eq=brightness=0.05:contrast=1.1:saturation=1.2,setsar=1,settb=AVTB[v0];[1:v]setsar=1,settb=AVTB[v1];[2:v]setsar=1,settb=AVTB[v2];"
         "[v0][v1]xfade=transition=fade:duration=1:offset=9[x1];[x1][v2]xfade=transition=fade:duration=1:offset=18,format=gbrp,split[m0][m1];"
@@ -100,27 +118,104 @@ int main(int argc, char** argv) {
         "[3:v]format=gbrp,trim=duration=28,setpts=PTS-STARTPTS[ov];[f][ov]blend=all_mode=screen:all_opacity=0.5,"
         "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='Hello':fontsize=96:fontcolor=white:x=(w-tw)/2:y=h*0.2-th/2,"
         "format=yuv420p[vout];[0:a][1:a]acrossfade=d=1[a1];[a1][2:a]acrossfade=d=1[aout]";
-    bench::Run graphRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"),
-                                "-stream_loop", "-1", "-i", path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]",
-                                "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() });
-    // x264 alone on our output pictures with the same settings: decoding and encoding our movie
-    // less decoding it alone (both from the page cache, no sound).
-    bench::Run encodeRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", ours.string(), "-an", "-c:v", "libx264",
-                                               "-preset", "veryfast", "-crf", "18", "-f", "null", "-" });
-    bench::Run decodeRun = bench::runProgram({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", ours.string(), "-an", "-f", "null", "-" });
-    double x264Seconds = encodeRun.seconds - decodeRun.seconds;
-    if (floorRun.status != 0 || graphRun.status != 0 || encodeRun.status != 0 || decodeRun.status != 0) {
-        std::fprintf(stderr, "an ffmpeg command failed\n");
+    auto floorArgs = [&] {
+        return std::vector<std::string> { "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"), "-filter_complex",
+                                          "[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]", "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
+                                          "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", floor.string() };
+    };
+    auto graphArgs = [&] {
+        return std::vector<std::string> { "-i", path("a.mp4"), "-i", path("b.mp4"), "-i", path("c.mp4"), "-stream_loop", "-1", "-i",
+                                          path("overlay.mp4"), "-filter_complex", filter, "-map", "[vout]", "-map", "[aout]", "-c:v", "libx264",
+                                          "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() };
+    };
+
+    // The first export gives the pictures x264 alone encodes: decoded once into raw NV12 in
+    // shared memory, so that side reads them from memory with no decoding.
+    double firstSeconds = 0;
+    if (!exportOnce(&firstSeconds))
+        return 1;
+    auto firstStats = MNTVideoHandler::currentExporter()->stats();
+    fs::path raw = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    raw /= "montaro-bench-export-" + std::to_string(getpid()) + ".nv12";
+    if (ffmpeg({ "-i", ours.string(), "-an", "-f", "rawvideo", "-pix_fmt", "nv12", raw.string() }).status != 0) {
+        std::fprintf(stderr, "could not decode the export into raw pictures\n");
         return 1;
     }
-    std::printf("export (ours):      %6.2f s  peak %.2f GiB  (%lld frames, %.1f fps)\n", exportSeconds, gib(self.ru_maxrss),
-                static_cast<long long>(stats.framesWritten), stats.framesWritten / exportSeconds);
+    // The exporter's encoder settings: NV12 in, default preset and quality, one thread a core.
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> x264Args { "-f", "rawvideo", "-pix_fmt", "nv12", "-video_size", "1920x1080", "-framerate", "30", "-i", raw.string(),
+                                        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", std::to_string(cores),
+                                        "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-f", "null", "-" };
+
+    // The export and the others in turn, repeated: each figure is the median of the pairwise
+    // ratios, so one load spike on a shared machine cannot swing it.
+    std::vector<double> toX264, toFloor, toGraph, exportTimes;
+    bench::Run floorRun, graphRun, x264Run;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double exportSeconds = firstSeconds;
+        if (pair > 0 && !exportOnce(&exportSeconds))
+            return 1;
+        x264Run = ffmpeg(x264Args);
+        floorRun = ffmpeg(floorArgs());
+        graphRun = ffmpeg(graphArgs());
+        if (floorRun.status != 0 || graphRun.status != 0 || x264Run.status != 0) {
+            std::fprintf(stderr, "an ffmpeg command failed\n");
+            fs::remove(raw);
+            return 1;
+        }
+        std::printf("pair %d: export %.2f s, x264 alone %.2f s, floor %.2f s, graph %.2f s\n", pair + 1, exportSeconds, x264Run.seconds,
+                    floorRun.seconds, graphRun.seconds);
+        exportTimes.push_back(exportSeconds);
+        toX264.push_back(exportSeconds / x264Run.seconds);
+        toFloor.push_back(exportSeconds / floorRun.seconds);
+        toGraph.push_back(exportSeconds / graphRun.seconds);
+    }
+    fs::remove(raw);
+    struct rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+
+    // The compositor's own CPU: every frame decoded and composed, less the same frames decoded
+    // alone, in process CPU time per frame.
+    double composeMs = 0;
+    {
+        auto made = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+        auto decodeOnly = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+        if (!made.ok() || !decodeOnly.ok()) {
+            std::fprintf(stderr, "frame source failed\n");
+            return 1;
+        }
+        const int count = static_cast<int>(std::llround(project->duration().seconds() * 30));
+        double c0 = processCpu();
+        for (int i = 0; i < count; ++i)
+            (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
+        double decodeCpu = processCpu() - c0;
+        int composed = 0;
+        c0 = processCpu();
+        for (int i = 0; i < count; ++i) {
+            auto set = (*made)->sourceFrames(Time::make(i, 30));
+            if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
+                ++composed;
+        }
+        double bothCpu = processCpu() - c0;
+        if (composed != count) {
+            std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
+            return 1;
+        }
+        composeMs = std::max(0.0, bothCpu - decodeCpu) * 1000 / count;
+    }
+
+    double exportMedian = median(exportTimes);
+    std::printf("export (ours):      %6.2f s  peak %.2f GiB  (%lld frames, %.1f fps, %lld audio frames; median of %d)\n", exportMedian,
+                gib(self.ru_maxrss), static_cast<long long>(firstStats.framesWritten), firstStats.framesWritten / exportMedian,
+                static_cast<long long>(firstStats.audioFramesWritten), pairs);
     std::printf("floor (ffmpeg):     %6.2f s  peak %.2f GiB\n", floorRun.seconds, gib(floorRun.peakKiB));
     std::printf("ffmpeg graph:       %6.2f s  peak %.2f GiB\n", graphRun.seconds, gib(graphRun.peakKiB));
-    std::printf("x264 alone (same pictures and settings): %6.2f s\n", x264Seconds);
-    std::printf("ratio export / x264 alone: %.2f (goal <= 1.2)\n", x264Seconds > 0 ? exportSeconds / x264Seconds : 0);
-    std::printf("ratio export / floor: %.2f (for continuity; the floor leaves out the overlay)\n", exportSeconds / floorRun.seconds);
-    std::printf("ratio export / graph: %.2f\n", exportSeconds / graphRun.seconds);
+    std::printf("x264 alone (same pictures and settings): %6.2f s\n", x264Run.seconds);
+    std::printf("ratio export / x264 alone: %.2f (range %.2f to %.2f over %d pairs; goal <= 1.2)\n", median(toX264), minOf(toX264), maxOf(toX264), pairs);
+    std::printf("ratio export / floor: %.2f (range %.2f to %.2f; for continuity, the floor leaves out the overlay)\n", median(toFloor), minOf(toFloor),
+                maxOf(toFloor));
+    std::printf("ratio export / graph: %.2f (range %.2f to %.2f)\n", median(toGraph), minOf(toGraph), maxOf(toGraph));
+    std::printf("compositor CPU: %.1f ms per frame (goal <= 8.5)\n", composeMs);
     std::printf("peak memory export / graph: %.2f (goal <= 1.00)\n", static_cast<double>(self.ru_maxrss) / static_cast<double>(graphRun.peakKiB));
     std::error_code ec;
     fs::remove_all(home, ec);
