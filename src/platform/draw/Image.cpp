@@ -296,9 +296,19 @@ bool runJpegDecode(JpegDecodeState& st, const void* data, size_t size, const Dec
     jpeg_save_markers(&st.cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&st.cinfo, TRUE);
     if (!sizeAllowed(st.cinfo.image_width, st.cinfo.image_height, limits)) {
-        st.tooLarge = true;
-        jpeg_destroy_decompress(&st.cinfo);
-        return false;
+        bool fits = false;
+        for (unsigned denom = 2; limits.scaleDown && !fits && denom <= 8; denom *= 2) {
+            fits = sizeAllowed((st.cinfo.image_width + denom - 1) / denom, (st.cinfo.image_height + denom - 1) / denom, limits);
+            if (fits) {
+                st.cinfo.scale_num = 1;
+                st.cinfo.scale_denom = denom;
+            }
+        }
+        if (!fits) {
+            st.tooLarge = true;
+            jpeg_destroy_decompress(&st.cinfo);
+            return false;
+        }
     }
     st.orientation = exifOrientation(st.cinfo);
     st.cinfo.out_color_space = kJpegNativeSpace;

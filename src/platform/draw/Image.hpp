@@ -84,6 +84,9 @@ private:
 struct DecodeLimits {
     int maxSide { Image::kMaxSide };
     int64_t maxPixels { Image::kMaxPixels };
+    // A JPEG larger than the limits is decoded at 1/2, 1/4 or 1/8 of its size, the first that
+    // fits (its size is read before any pixel memory is taken); other pictures are refused.
+    bool scaleDown { false };
 };
 
 // Decodes PNG or JPEG bytes (chosen by signature). A JPEG's EXIF orientation becomes the image's

@@ -1,0 +1,249 @@
+// The image picker in a headless window over the fake backend: the editors' choice at load,
+// typed searches, the type selector, the clear button, fetches that fail or stall, album picks
+// that arrive upright (and scaled down when huge), and the tablet grid.
+#include "BrowserFixture.hpp"
+
+#include "draw/Context.hpp"
+#include "media/MNTAddImageViewController.hpp"
+#include "media/MNTNetworkHandler.hpp"
+#include "media/MNTStockSearch.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTContentManager.hpp"
+#include "support/LocalHttpServer.hpp"
+
+namespace {
+
+struct Chosen : MNTAddImageViewControllerDelegate {
+    std::vector<std::shared_ptr<const draw::Image>> images;
+    void addImageViewControllerSelectedImage(MNTAddImageViewController&, const std::shared_ptr<const draw::Image>& image) override {
+        images.push_back(image);
+    }
+};
+
+// A 64 x 32 picture: red left half, blue right half.
+std::string twoHalvesJpeg(int w = 64, int h = 32) {
+    auto ctx = draw::BitmapContext::create(w, h);
+    ctx->setFillColor({ 1, 0, 0, 1 });
+    ctx->fillRect(foundation::Rect::make(0, 0, w / 2, h));
+    ctx->setFillColor({ 0, 0, 1, 1 });
+    ctx->fillRect(foundation::Rect::make(w / 2, 0, w - w / 2, h));
+    return *draw::encodeJPEG(*ctx->makeImage(), 0.95);
+}
+
+class ImagePickerTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        MNTStockEnvironment e;
+        e.baseURL = fake.baseURL() + "/";
+        e.apiKey = "key";
+        e.http = http;
+        e.cache = cache;
+        e.timeoutSeconds = 2;
+        e.languageCode = [] { return std::string("en"); };
+        mntSetStockEnvironmentForTesting(e);
+        fake.setStockReply({ 200, hits(12).dump() });
+        MNTNetworkHandler::setImageCache(std::make_shared<sys::DiskCache>(dir.file("images"), 1 << 22, clock));
+        images.setDefaultReply({ 200, twoHalvesJpeg(), "image/jpeg" });
+    }
+    void TearDown() override {
+        images.stopDelays();
+        if (screen && screen->presentingViewController())
+            screen->dismissViewController();
+        sim->advance(1);
+        screen.reset();
+        MNTAddImageViewController::setAlbumChooserFactory(nullptr);
+        MNTAddImageViewController::setImageFetchTimeoutForTesting(std::nullopt);
+        BrowserTest::TearDown();
+        MNTNetworkHandler::setImageCache(nullptr);
+        mntSetStockEnvironmentForTesting(std::nullopt);
+    }
+    nlohmann::json hits(int n) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int k = 0; k < n; ++k)
+            list.push_back({ { "previewURL", images.baseURL() + "/thumb" + std::to_string(k) + ".jpg" },
+                             { "fullHDURL", images.baseURL() + "/full" + std::to_string(k) + ".jpg" } });
+        return { { "hits", list } };
+    }
+    void open() {
+        screen = std::make_shared<MNTAddImageViewController>();
+        screen->setDelegate(chosen);
+        screen->setTransitioningDelegate(transitions);
+        root->presentViewController(screen, true);
+        ASSERT_TRUE(settle([&] { return screen->imageArray().size() == 12; }));
+        rest();
+    }
+    std::string lastStockTarget() {
+        std::string last;
+        for (auto& r : fake.server().requests())
+            if (r.target.rfind("/api/", 0) == 0)
+                last = r.target;
+        return last;
+    }
+    void tapFirstResult() {
+        auto cell = screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(0));
+        ASSERT_TRUE(cell);
+        sim->tapView(cell.get());
+    }
+
+    testsupport::LocalHttpServer images;
+    std::shared_ptr<MNTAddImageViewController> screen;
+    std::shared_ptr<Chosen> chosen { std::make_shared<Chosen>() };
+};
+
+}  // namespace
+
+TEST_F(ImagePickerTest, OpensWithTheEditorsChoiceAndTypeChangesRepeatTheLastSearch) {
+    open();
+    EXPECT_NE(lastStockTarget().find("editors_choice=true"), std::string::npos);
+    EXPECT_NE(lastStockTarget().find("per_page=200"), std::string::npos);
+    EXPECT_FALSE(screen->pixabayContainer()->isHidden());
+
+    struct Row {
+        int segment;
+        const char* type;
+    };
+    for (const Row& row : { Row { 2, "image_type=vector" }, Row { 3, "image_type=illustration" }, Row { 1, "image_type=photo" } }) {
+        screen->mediaTypesSegmentedControl()->setSelectedSegmentIndex(row.segment);
+        screen->mediaTypesSegmentedControlTapped();
+        ASSERT_TRUE(settle([&] { return lastStockTarget().find(row.type) != std::string::npos; })) << row.type;
+        EXPECT_NE(lastStockTarget().find("editors_choice=true"), std::string::npos) << row.type;
+    }
+
+    // A typed search: one escaped value; a type change repeats it.
+    sim->tapView(screen->searchTermTextField());
+    sim->typeText("red fox&x=1");
+    sim->key(ui::Key::Return);
+    ASSERT_TRUE(settle([&] { return lastStockTarget().find("red+fox") != std::string::npos; }));
+    EXPECT_EQ(screen->keyword(), MNTContentManager::escapedSearchTerm("red fox&x=1"));
+    EXPECT_EQ(lastStockTarget().find("&x=1"), std::string::npos);
+    EXPECT_FALSE(screen->deleteKeywordButton()->isHidden());
+    screen->mediaTypesSegmentedControl()->setSelectedSegmentIndex(2);
+    screen->mediaTypesSegmentedControlTapped();
+    ASSERT_TRUE(settle([&] { return lastStockTarget().find("image_type=vector") != std::string::npos; }));
+    EXPECT_NE(lastStockTarget().find("red+fox"), std::string::npos);
+
+    // Clearing goes back to the editors' choice.
+    sim->tapView(screen->deleteKeywordButton());
+    EXPECT_TRUE(screen->deleteKeywordButton()->isHidden());
+    EXPECT_TRUE(screen->searchResultsCollectionView()->isHidden());
+    EXPECT_EQ(screen->keyword(), MNTAddImageViewController::kEditorsChoice);
+    // (The vector editors' choice was fetched before: it comes from the cache.)
+    ASSERT_TRUE(settle([&] { return !screen->searchResultsCollectionView()->isHidden(); }));
+    EXPECT_EQ(screen->searchTermTextField()->text(), "");
+}
+
+TEST_F(ImagePickerTest, ReturnOnAnEmptyFieldDoesNothingAndKeepsTheKeyboard) {
+    open();
+    const size_t before = fake.count("/api/");
+    sim->tapView(screen->searchTermTextField());
+    ASSERT_TRUE(screen->searchTermTextField()->isEditing());
+    sim->key(ui::Key::Return);
+    rest();
+    EXPECT_EQ(fake.count("/api/"), before);
+    EXPECT_TRUE(screen->searchTermTextField()->isEditing());
+    sim->typeText("a");
+    EXPECT_FALSE(screen->deleteKeywordButton()->isHidden());
+    sim->key(ui::Key::Backspace);
+    EXPECT_TRUE(screen->deleteKeywordButton()->isHidden());
+}
+
+TEST_F(ImagePickerTest, AFetchedImageIsDeliveredAsTheScreenCloses) {
+    open();
+    tapFirstResult();
+    ASSERT_TRUE(settle([&] { return !chosen->images.empty(); }));
+    EXPECT_EQ(chosen->images.front()->size().width, 64);
+    rest();
+    EXPECT_FALSE(screen->presentingViewController());
+}
+
+TEST_F(ImagePickerTest, AFailedOrStalledFetchLeavesTheScreenUsable) {
+    open();
+    images.setDefaultReply({ 404, "gone", "text/plain" });
+    tapFirstResult();
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+    ASSERT_TRUE(settle([&] { return !screen->isFetching(); }));
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+    EXPECT_TRUE(ui::ProgressOverlay::isShowingError());
+    EXPECT_TRUE(chosen->images.empty());
+    sim->advance(5);
+
+    // A server that never answers: the fetch ends by its time-out with its error.
+    MNTAddImageViewController::setImageFetchTimeoutForTesting(1.0);
+    images.setDefaultReply({ 200, twoHalvesJpeg(), "image/jpeg", {}, 600 });
+    auto cell = screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(1));
+    ASSERT_TRUE(cell);
+    sim->tapView(cell.get());
+    ASSERT_TRUE(screen->isFetching());
+    ASSERT_TRUE(settle([&] { return !screen->isFetching(); }, 15));
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+    EXPECT_TRUE(chosen->images.empty());
+}
+
+TEST_F(ImagePickerTest, AnAlbumPickArrivesUprightAndAHugeOneScaledDown) {
+    open();
+    std::string jpeg = twoHalvesJpeg();
+    // EXIF orientation 6: shown turned a quarter clockwise, so red ends on top.
+    const unsigned char app1[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
+                                   0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0 };
+    jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
+    ASSERT_TRUE(foundation::files::writeFileAtomically(dir.file("turned.jpg"), jpeg).ok());
+    ASSERT_TRUE(foundation::files::writeFileAtomically(dir.file("huge.jpg"), twoHalvesJpeg(9000, 600)).ok());
+
+    std::function<void(std::optional<std::string>)> answer;
+    MNTAddImageViewController::setAlbumChooserFactory([&](std::function<void(std::optional<std::string>)> picked) {
+        answer = picked;
+        return std::make_shared<MNTBaseViewController>();
+    });
+    sim->tapView(screen->albumsButton());
+    rest();
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(screen->presentedViewController());
+    // A cancel closes only the chooser.
+    answer(std::nullopt);
+    rest();
+    EXPECT_FALSE(screen->presentedViewController());
+    ASSERT_TRUE(screen->presentingViewController());
+
+    sim->tapView(screen->albumsButton());
+    rest();
+    answer(dir.file("turned.jpg"));
+    ASSERT_TRUE(settle([&] { return !chosen->images.empty(); }));
+    auto image = chosen->images.front();
+    EXPECT_EQ(image->orientation(), draw::ImageOrientation::Up);
+    EXPECT_EQ(image->size().width, 32);
+    EXPECT_EQ(image->size().height, 64);
+    auto top = image->pixelAt(16, 8), bottom = image->pixelAt(16, 56);
+    ASSERT_TRUE(top && bottom);
+    EXPECT_GT(top->r, 0.8);
+    EXPECT_GT(bottom->b, 0.8);
+
+    // 9000 x 600 is over the album limit: read at a quarter (a half is still too wide).
+    auto big = std::make_shared<MNTAddImageViewController>();
+    big->setDelegate(chosen);
+    rest();
+    screen = big;
+    big->setTransitioningDelegate(transitions);
+    root->presentViewController(big, true);
+    rest();
+    sim->tapView(big->albumsButton());
+    rest();
+    answer(dir.file("huge.jpg"));
+    ASSERT_TRUE(settle([&] { return chosen->images.size() == 2; }));
+    EXPECT_EQ(chosen->images.back()->size().width, 2250);
+    EXPECT_EQ(chosen->images.back()->size().height, 150);
+}
+
+TEST_F(ImagePickerTest, ATabletGridHasCellsForAFourHundredFiftyPointCard) {
+    ui::Screen::main().idiom = ui::Screen::Idiom::Pad;
+    open();
+    EXPECT_DOUBLE_EQ(screen->cellDimensionSize(), (450 - 25) / 4.0);
+    ui::Screen::main().idiom = ui::Screen::Idiom::Phone;
+}
+
+TEST(ImagePickerTypes, SegmentsMapToTheServicesTypeCodes) {
+    EXPECT_EQ(MNTAddImageViewController::imageTypeForSegment(0), 0);
+    EXPECT_EQ(MNTAddImageViewController::imageTypeForSegment(1), 1);
+    EXPECT_EQ(MNTAddImageViewController::imageTypeForSegment(2), 3);
+    EXPECT_EQ(MNTAddImageViewController::imageTypeForSegment(3), 2);
+}
