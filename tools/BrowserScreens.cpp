@@ -8,6 +8,7 @@
 #include "editor/MNTCustomTransitioningDelegate.hpp"
 #include "foundation/Files.hpp"
 #include "draw/Image.hpp"
+#include "media/MNTAddImageViewController.hpp"
 #include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
@@ -189,6 +190,48 @@ std::shared_ptr<void> buildStockVideoScreen(ui::Simulator& sim, const std::share
     root->presentViewController(screen, true);
     settle(sim, [&] {
         if (screen->videoArray().empty())
+            return false;
+        auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(0)));
+        return cell && cell->imageView()->image() != nullptr;
+    });
+    return session;
+}
+
+std::shared_ptr<void> buildImagePicker(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root) {
+    auto session = startBackend();
+    session->media = std::make_unique<testsupport::LocalHttpServer>();
+    auto& media = *session->media;
+    // Pictures in a few colours, by the number in their name.
+    media.setHandler([](const testsupport::RecordedRequest& r) {
+        static const draw::Color colours[] = { { 0.85, 0.35, 0.30, 1 }, { 0.25, 0.55, 0.80, 1 }, { 0.35, 0.70, 0.40, 1 },
+                                               { 0.90, 0.70, 0.25, 1 }, { 0.55, 0.40, 0.75, 1 }, { 0.30, 0.65, 0.65, 1 } };
+        size_t digits = r.target.find_first_of("0123456789");
+        int n = digits == std::string::npos ? 0 : std::atoi(r.target.c_str() + digits);
+        auto image = draw::Image::filled(120, 120, colours[n % 6]);
+        return testsupport::ScriptedReply { 200, draw::encodePNG(*image).value(), "image/png" };
+    });
+    nlohmann::json hits = nlohmann::json::array();
+    for (int k = 0; k < 22; ++k)
+        hits.push_back({ { "previewURL", media.baseURL() + "/thumb" + std::to_string(k) + ".png" },
+                         { "fullHDURL", media.baseURL() + "/full" + std::to_string(k) + ".png" } });
+    session->fake->setStockReply({ 200, nlohmann::json { { "hits", hits } }.dump() });
+    MNTStockEnvironment e = MNTStockEnvironment::standard();
+    e.baseURL = session->fake->baseURL() + "/";
+    e.cache = std::make_shared<sys::DiskCache>(foundation::files::join(foundation::paths::cacheFolder(), "render-stock"), 1 << 20);
+    e.cache->removeAll();
+    e.languageCode = [] { return std::string("en"); };
+    mntSetStockEnvironmentForTesting(e);
+    auto images = std::make_shared<sys::DiskCache>(foundation::files::join(foundation::paths::cacheFolder(), "render-stock-images"), 1 << 22);
+    images->removeAll();
+    MNTNetworkHandler::setImageCache(images);
+
+    auto screen = std::make_shared<MNTAddImageViewController>();
+    session->transitions = std::make_shared<MNTCustomTransitioningDelegate>();
+    screen->setTransitioningDelegate(session->transitions);
+    session->screen = screen;
+    root->presentViewController(screen, true);
+    settle(sim, [&] {
+        if (screen->imageArray().empty())
             return false;
         auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(0)));
         return cell && cell->imageView()->image() != nullptr;

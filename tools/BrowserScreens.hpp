@@ -18,3 +18,5 @@ std::shared_ptr<void> buildVideoEffectBrowser(ui::Simulator& sim, const std::sha
 // Presents the stock-video search with a page of results whose thumbnails come from a local
 // server; the result keeps the servers alive.
 std::shared_ptr<void> buildStockVideoScreen(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);
+// The image picker with a page of stock results in the grid.
+std::shared_ptr<void> buildImagePicker(ui::Simulator& sim, const std::shared_ptr<ui::ViewController>& root);

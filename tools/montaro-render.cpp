@@ -556,6 +556,12 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
         { "clip-edit", { "the clip edit screen on a generated clip (clipedit.* test identifiers)", showClipEdit } },
+        { "image-picker", { "the image picker over the fake backend: stock results in the grid", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildImagePicker(*s.sim, root);
+          } } },
         { "voice", { "the voice-over recorder over a generated project, a synthetic microphone (record with tapid recordButton)", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);

@@ -20,6 +20,7 @@
 #include "foundation/Color.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
+#include "media/MNTAddImageViewController.hpp"
 #include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddVoiceViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
@@ -54,6 +55,7 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTAddSoundEffectViewControllerDelegate,
                                           public MNTAddMusicViewControllerDelegate,
                                           public MNTAddVoiceViewControllerDelegate,
+                                          public MNTAddImageViewControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate,
                                           public MNTVideoClipEditViewControllerDelegate,
                                           public MNTVideoClipTrimViewControllerDelegate,
@@ -223,7 +225,7 @@ public:
     void addVideoEffectViewControllerSelecteVideodEffect(MNTAddVideoEffectViewController& vc,
                                                         const std::shared_ptr<MNTVideoEffect>& effect) override;
     void addMusicViewControlerSelectedMusic(MNTAddMusicViewController& picker, const std::shared_ptr<MNTSound>& music) override;
-    void addImageViewControllerSelectedImage(ui::ViewController& picker, const std::shared_ptr<const draw::Image>& image);
+    void addImageViewControllerSelectedImage(MNTAddImageViewController& picker, const std::shared_ptr<const draw::Image>& image) override;
     void addVoiceViewControllerDidCancel(MNTAddVoiceViewController& recorder) override {}
     void addVoiceViewControllerDidFinishWithAudioAtPath(MNTAddVoiceViewController& recorder, const std::string& path) override;
     void assetPickerControllerFinishedPickingAssets(ui::ViewController& picker);

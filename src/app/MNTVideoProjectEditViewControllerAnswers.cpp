@@ -177,7 +177,9 @@ void MNTVideoProjectEditViewController::mainMenuViewTappedAddMusicButton(MNTMain
 void MNTVideoProjectEditViewController::mainMenuViewAddImageButtonTapped(MNTMainMenuView&) {
     if (m_videoPlayerView)
         m_videoPlayerView->pause();
-    presentPicker(makePickerStandIn("IMAGE"));
+    auto picker = std::make_shared<MNTAddImageViewController>();
+    picker->setDelegate(std::static_pointer_cast<MNTAddImageViewControllerDelegate>(self()));
+    presentPicker(picker);
 }
 
 void MNTVideoProjectEditViewController::mainMenuViewAddVoiceButtonTapped(MNTMainMenuView&) {

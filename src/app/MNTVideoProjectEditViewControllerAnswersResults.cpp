@@ -154,7 +154,7 @@ void MNTVideoProjectEditViewController::addMusicViewControlerSelectedMusic(MNTAd
     addMusicAtTime(m_currentTime, music);
 }
 
-void MNTVideoProjectEditViewController::addImageViewControllerSelectedImage(ui::ViewController&, const std::shared_ptr<const draw::Image>& image) {
+void MNTVideoProjectEditViewController::addImageViewControllerSelectedImage(MNTAddImageViewController&, const std::shared_ptr<const draw::Image>& image) {
     if (!image)
         return;
     auto clip = std::make_shared<MNTImageClip>();

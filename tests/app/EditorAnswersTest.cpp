@@ -10,6 +10,7 @@
 #include "editor/MNTImageElementView.hpp"
 #include "editor/MNTTextElementView.hpp"
 #include "engine/MNTEngine.hpp"
+#include "media/MNTAddImageViewController.hpp"
 #include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddVoiceViewController.hpp"
 #include "av/AudioCapture.hpp"
@@ -260,7 +261,8 @@ TEST_F(AnswersTest, APictureBecomesAHundredPointBoxForThreeSecondsBehindTheTexts
     ASSERT_TRUE(settle([&] { return project->textClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->textClips()[0]); }));
     scrubTo(1);
     auto picture = draw::Image::filled(4000, 3000, draw::Color { 0, 0.5, 1, 1 });
-    editor->addImageViewControllerSelectedImage(*editor, picture);
+    auto picker = std::make_shared<MNTAddImageViewController>();
+    editor->addImageViewControllerSelectedImage(*picker, picture);
     ASSERT_TRUE(settle([&] { return project->imageClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->imageClips()[0]); }));
     auto image = project->imageClips()[0];
     ASSERT_TRUE(image->image());
@@ -620,7 +622,8 @@ TEST_F(AnswersTest, APanelsRemovalTakesTheClipOutByItsKindAndSavesIt) {
     editor->mainMenuViewTappedAddTextButton(menu());
     ASSERT_TRUE(settle([&] { return project->textClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->textClips()[0]); }));
     auto text = project->textClips()[0];
-    editor->addImageViewControllerSelectedImage(*editor, draw::Image::filled(40, 30, draw::Color { 1, 1, 1, 1 }));
+    auto picker = std::make_shared<MNTAddImageViewController>();
+    editor->addImageViewControllerSelectedImage(*picker, draw::Image::filled(40, 30, draw::Color { 1, 1, 1, 1 }));
     ASSERT_TRUE(settle([&] { return project->imageClips().size() == 1 && editor->videoScrubberView()->getClipIconViewWithClip(project->imageClips()[0]); }));
     auto image = project->imageClips()[0];
 
@@ -834,4 +837,15 @@ TEST_F(AnswersTest, VoiceOpensTheRecorderAtThePlayHeadAndItsTakeBecomesAVoiceOve
     ASSERT_TRUE(settle([&] { return project->voiceClips().size() == before + 1; }));
     EXPECT_NEAR(project->voiceClips().back()->startTime().seconds(), editor->currentTime().seconds(), 0.05);
     av::AudioCaptureDevice::setFactoryForTesting(nullptr);
+}
+
+TEST_F(AnswersTest, ImageOpensTheImagePicker) {
+    open({ 2 });
+    editor->mainMenuViewAddImageButtonTapped(menu());
+    sim->advance(0.6);
+    auto picker = std::dynamic_pointer_cast<MNTAddImageViewController>(editor->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->delegate().get(), static_cast<MNTAddImageViewControllerDelegate*>(editor.get()));
+    picker->dismissViewController();
+    sim->advance(1);
 }
