@@ -83,6 +83,13 @@ protected:
         rest();
         auto preview = std::dynamic_pointer_cast<MNTPlayerViewController>(screen->presentedViewController());
         ASSERT_TRUE(preview);
+        // The preview streams the low-resolution address; its request leaves from another thread.
+        ASSERT_TRUE(settle([&] {
+            for (auto& r : videos.requests())
+                if (r.target == "/small0.mp4")
+                    return true;
+            return false;
+        }));
         sim->tapView(preview->cancelButton());
         ASSERT_TRUE(settle([&] { return screen->presentedViewController() == nullptr; }));
         rest();
