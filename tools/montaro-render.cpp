@@ -96,6 +96,7 @@ extern char** environ;
 #include "TrimScreens.hpp"
 #include "TextEditScreen.hpp"
 #include "WebScreens.hpp"
+#include "ShellScreens.hpp"
 #include "system/Permissions.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Application.hpp"
@@ -713,6 +714,15 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               s.window->setRootViewController(root);
               s.sim->advance(0);
               s.keepAlive = showInfoScreen(*s.sim, root);
+          } } },
+        { "onboarding", { "the first launch on a fresh data folder: the onboarding pager", [](Session& s) {
+              s.keepAlive = buildOnboardingScreen(*s.sim, s.window);
+          } } },
+        { "gallery", { "the project gallery over two generated projects, with the terms notice", [](Session& s) {
+              s.keepAlive = buildGalleryScreen(*s.sim, s.window, generatedProject, true);
+          } } },
+        { "gallery-empty", { "the project gallery without projects", [](Session& s) {
+              s.keepAlive = buildGalleryScreen(*s.sim, s.window, {}, false);
           } } },
         { "sound-fx", { "the sound-effect browser with two backend packs and the built-in ones", [](Session& s) {
               auto root = colourfulRoot();

@@ -1,20 +1,24 @@
-// The Montaro program: sets up the main thread and shows the editor on a project in a window.
+// The Montaro program: sets up the main thread, runs the app delegate's launch and shows its first
+// screen in a window: the onboarding pager on the very first run, the project gallery afterwards.
 //
-//   montaro                 opens the newest project (a new 16:9 one when there is none)
+//   montaro                 the pager (first run) or the gallery
 //   montaro --headless      runs the same app without a window for a moment and exits
-//   --new-project RATIO     opens a new project of that ratio ("16:9", "1:1" or "9:16")
-//   --project ID            opens the stored project with that identifier
-//   --add FILE              appends a copy of the movie to the project's main track (repeatable)
+//   --new-project RATIO     opens the editor on a new project of that ratio ("16:9", "1:1" or
+//                           "9:16") from the gallery; leaving the editor comes back to it
+//   --project ID            opens the editor on the stored project with that identifier
+//   --add FILE              appends a copy of the movie to the project's main track (repeatable;
+//                           alone: to the newest project, or a new 16:9 one when there is none)
 //   --screenshot FILE.png   writes what the window shows to a PNG before quitting
 //   --quit-after SECONDS    quits by itself after that long
-//   --share PROJECT_ID      opens the stored project on the export and share screen
+//   --share PROJECT_ID      opens the stored project on the export and share screen over the gallery
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/MNTEditorLaunch.hpp"
-#include "app/MNTProjectGalleryStandIn.hpp"
+#include "app/MNTAppDelegate.hpp"
+#include "app/MNTProjectsViewController.hpp"
 #include "app/MNTShareViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "draw/Font.hpp"
@@ -48,13 +52,6 @@ void finishWork() {
 void usage() {
     std::puts("Usage: montaro [--headless] [--new-project 16:9|1:1|9:16 | --project ID] [--add FILE]...\n"
               "               [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]");
-}
-
-std::shared_ptr<ui::ViewController> makeRootScreen() {
-    auto root = std::make_shared<ui::ViewController>();
-    root->view()->setBackgroundColor(ui::Color::black());
-    root->view()->setTestId("root");
-    return root;
 }
 
 }  // namespace
@@ -113,78 +110,82 @@ int main(int argc, char** argv) {
         else
             sys::Handoff::shared().openURL(url);
     };
-    auto window = ui::View::make<ui::Window>(ui::Screen::main().bounds());
-    // Screens look up the key window (its insets, the overlay) while they load.
-    window->makeKeyAndVisible();
-    // The phone-shaped window keeps a phone's top and bottom insets.
-    if (ui::Screen::main().idiom == ui::Screen::Idiom::Phone)
-        window->setSafeAreaInsets({ 47, 0, 34, 0 });
     if (launch.newProjectRatio && launch.projectID) {
         std::fprintf(stderr, "Montaro: --new-project and --project cannot be given together\n");
         return 64;
     }
-    std::shared_ptr<MNTVideoProjectEditViewController> editor;
-    std::shared_ptr<MNTProjectGalleryStandIn> gallery;
-    auto root = makeRootScreen();
-    if (shareProjectID.empty()) {
+    const bool opensEditor = launch.newProjectRatio || launch.projectID || !launch.addFiles.empty();
+    if (opensEditor && !shareProjectID.empty()) {
+        std::fprintf(stderr, "Montaro: --share cannot be given with --new-project, --project or --add\n");
+        return 64;
+    }
+
+    auto delegate = MNTAppDelegate::make();
+    // Ends the app in order whichever way it ends: clients joined, saves and defaults written.
+    auto terminate = [&delegate] {
+        delegate->applicationWillTerminate();
+        finishWork();
+    };
+    delegate->didFinishLaunchingWithOptions();
+    auto window = delegate->window();
+    auto gallery = delegate->projectsViewController();
+    if (opensEditor) {
         auto opened = MNTEditorLaunch::openProject(launch, ui::Screen::main().size);
         if (!opened) {
             std::fprintf(stderr, "Montaro: %s\n", opened.error().message.c_str());
-            finishWork();
+            terminate();
             return 1;
         }
-        // Leaving the editor (back, or the window's close button) ends the app; main waits for
-        // the saves before it returns.
-        gallery = std::make_shared<MNTProjectGalleryStandIn>(opened->project, [&app] { app.quit(); });
+        // The project opens from the gallery, and leaving the editor comes back to it.
         window->setRootViewController(gallery);
-        editor = gallery->editor();
-        ui::setCloseRequestHandler([gallery] { return gallery->leaveEditor(); });
+        auto project = opened->project;
         std::string addErrors;
         for (auto& line : opened->addErrors) {
             std::fprintf(stderr, "Montaro: cannot add %s\n", line.c_str());
             addErrors += (addErrors.empty() ? "" : "\n") + line;
         }
-        if (!addErrors.empty())
-            ui::ProgressOverlay::showError(addErrors);
-    } else {
-        window->setRootViewController(root);
-    }
-
-    auto shareTransition = std::make_shared<MNTCustomTransitioningDelegate>();
-    if (!shareProjectID.empty()) {
-        auto opened = MNTVideoProjectHandler::openVideoProject(shareProjectID);
-        if (!opened.ok()) {
-            std::fprintf(stderr, "Montaro: the project %s cannot be opened: %s\n", shareProjectID.c_str(), opened.error().message.c_str());
+        gallery->whenShown([gallery, project, addErrors] {
+            gallery->openEditorWithProject(project);
+            if (!addErrors.empty())
+                ui::ProgressOverlay::showError(addErrors);
+        });
+    } else if (!shareProjectID.empty()) {
+        if (!MNTVideoProjectHandler::openVideoProject(shareProjectID).ok()) {
+            std::fprintf(stderr, "Montaro: the project %s cannot be opened\n", shareProjectID.c_str());
+            terminate();
             return 1;
         }
-        auto project = opened.value();
-        project->prepareWithCompletionBlock([project, root, shareTransition](const std::optional<foundation::Error>& error) {
-            if (error)
-                foundation::logMessage("the project to share could not be prepared: " + error->description());
-            // As after the editor's save: render mode 1 until the share screen closes.
-            project->setRenderMode(1);
-            auto screen = MNTShareViewController::initWithVideoProject(project);
-            screen->setTransitioningDelegate(shareTransition);
-            root->presentViewController(screen, true);
-        });
+        window->setRootViewController(gallery);
+        gallery->whenShown([gallery, shareProjectID] { gallery->shareProject(shareProjectID); });
     }
+    // The window's close button (and SIGINT or SIGTERM, which SDL turns into a close) first
+    // leaves an open editor through its back button, which saves; the app then ends.
+    ui::setCloseRequestHandler([gallery, &app] { return gallery->leaveEditor([&app] { app.quit(); }); });
+    app.becomeActiveAtLaunch();
 
     if (headless) {
         ui::Simulator sim(window);
+        sim.advance(0.1);
         // The preview opens its media on workers; the shot waits for its first frame.
-        if (editor)
-            foundation::dispatch::runMainLoopUntil([&] { return editor->isPreviewReady(); }, 30);
-        sim.advance(quitAfter > 0 ? quitAfter : editor ? 1.0 : 0.1);
+        if (opensEditor)
+            foundation::dispatch::runMainLoopUntil([&] {
+                sim.advance(0.02);
+                return gallery->editor() && gallery->editor()->isPreviewReady();
+            }, 30);
+        sim.advance(quitAfter > 0 ? quitAfter : opensEditor ? 1.0 : 0.5);
         if (!screenshot.empty()) {
             auto status = sim.renderPNG(screenshot);
             if (!status.ok()) {
                 std::fprintf(stderr, "Montaro: %s\n", status.error().message.c_str());
+                terminate();
                 return 1;
             }
         }
-        finishWork();
-        std::puts(editor ? "Montaro ran headless: the editor was shown without a window."
-                         : "Montaro ran headless: the root screen was shown without a window.");
+        const char* shown = gallery->editor() ? "the editor"
+                            : window->rootViewController() == std::static_pointer_cast<ui::ViewController>(gallery) ? "the project gallery"
+                                                                                                                   : "the onboarding pager";
+        terminate();
+        std::printf("Montaro ran headless: %s was shown without a window.\n", shown);
         return 0;
     }
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     app.setQuitAfter(quitAfter);
     app.setScreenshotPath(screenshot);
     auto status = app.runWindowed("Montaro");
-    finishWork();
+    terminate();
     if (!status.ok()) {
         std::fprintf(stderr, "Montaro: %s\nStart it with --headless to run without a window.\n", status.error().message.c_str());
         return 2;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MNTEditorLaunch.hpp"
-#include "app/MNTProjectGalleryStandIn.hpp"
+#include "app/MNTProjectsViewController.hpp"
 #include "app/MNTShareViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "av/MediaFixtures.hpp"
@@ -203,7 +203,7 @@ TEST_F(EditorTest, LaunchOpensTheNewestProjectOrMakesOneAndReportsBadFiles) {
     EXPECT_FALSE(MNTEditorLaunch::openProject(unknown, { 390, 844 }).ok());
 }
 
-TEST_F(EditorTest, BackSavesAndLeavesAndTheStandInDropsAProjectWithoutVideo) {
+TEST_F(EditorTest, BackSavesAndLeavesAndTheGalleryDropsAProjectWithoutVideo) {
     struct Case {
         const char* name;
         bool withVideo;
@@ -227,8 +227,10 @@ TEST_F(EditorTest, BackSavesAndLeavesAndTheStandInDropsAProjectWithoutVideo) {
         MNTVideoProjectHandler::waitUntilSavesFinish(30);
         project->setName(std::string("Trip"));
         bool finished = false;
-        auto gallery = std::make_shared<MNTProjectGalleryStandIn>(project, [&] { finished = true; });
+        auto gallery = std::make_shared<MNTProjectsViewController>();
         window->setRootViewController(gallery);
+        sim->advance(0.1);
+        gallery->openEditorWithProject(project);
         sim->advance(0.5);
         auto shown = gallery->editor();
         ASSERT_TRUE(shown);
@@ -237,11 +239,12 @@ TEST_F(EditorTest, BackSavesAndLeavesAndTheStandInDropsAProjectWithoutVideo) {
 
         MNTVideoProjectHandler::setFailWritesForTesting(c.failWrites);
         if (c.byCloseButton)
-            ASSERT_TRUE(gallery->leaveEditor());
+            ASSERT_TRUE(gallery->leaveEditor([&] { finished = true; }));
         else
             ASSERT_TRUE(sim->tapId("editor.back"));
         bool left = dispatch::runMainLoopUntil([&] {
             sim->advance(0.05);
+            finished = finished || (!c.byCloseButton && !gallery->editor());
             return finished || ui::ProgressOverlay::isShowingError();
         }, 20);
         MNTVideoProjectHandler::setFailWritesForTesting(false);

@@ -37,6 +37,8 @@ public:
     bool activate();
     // The activated value, else the default, else 0.
     double numberForKey(const std::string& key) const;
+    // Cancels and joins a running fetch; later fetches are not started.
+    void shutdown() { m_tasks.shutdown(); }
 
 private:
     std::shared_ptr<ContentBackend> m_backend;

@@ -50,6 +50,7 @@ public:
 
 constexpr double kCardWidth = 270;
 constexpr double kButtonHeight = 44;
+constexpr double kFieldHeight = 30;
 
 }  // namespace
 
@@ -75,6 +76,29 @@ std::shared_ptr<AlertController> AlertController::make(std::string title, std::s
 void AlertController::addAction(const std::shared_ptr<AlertAction>& action) {
     if (action)
         m_actions.push_back(action);
+}
+
+void AlertController::addTextField(const std::function<void(TextField&)>& configure) {
+    auto field = View::make<TextField>();
+    field->setBackgroundColor(gray(0.1));
+    field->setTextColor(Color::white());
+    field->setPlaceholderColor(gray(0.55));
+    field->setFont(systemFont(14));
+    field->setBorderWidth(0.5);
+    field->setBorderColor(gray(1, 0.25));
+    field->setCornerRadius(4);
+    field->setTestId("alert.field." + std::to_string(m_textFields.size()));
+    if (configure)
+        configure(*field);
+    m_textFields.push_back(field);
+    if (m_card)
+        m_card->addSubview(field);
+}
+
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (!m_textFields.empty())
+        m_textFields.front()->becomeFirstResponder();
 }
 
 void AlertController::triggerAction(const AlertAction& action) {
@@ -125,6 +149,8 @@ void AlertController::loadView() {
     message->setTestId("alert.message");
     message->setTag(2);
     m_card->addSubview(message);
+    for (auto& field : m_textFields)
+        m_card->addSubview(field);
 
     // Two actions sit side by side with the cancel one on the left; otherwise they stack with
     // the cancel one at the bottom.
@@ -165,6 +191,14 @@ void AlertController::viewDidLayoutSubviews() {
     Size ms = m_message.empty() ? Size {} : message->sizeThatFits({ w, 1e6 });
     message->setFrame(Rect::make(16, y, w, ms.height));
     y += ms.height + 20;
+    if (!m_textFields.empty())
+        y -= 8;
+    for (auto& field : m_textFields) {
+        field->setFrame(Rect::make(16, y, w, kFieldHeight));
+        y += kFieldHeight + 8;
+    }
+    if (!m_textFields.empty())
+        y += 8;
     size_t n = m_actions.size();
     int index = 0;
     for (auto& sub : m_card->subviews()) {

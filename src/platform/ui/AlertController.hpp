@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/TextField.hpp"
 #include "ui/ViewController.hpp"
 
 namespace ui {
@@ -28,6 +29,11 @@ public:
                                                  AlertControllerStyle style = AlertControllerStyle::Alert);
 
     void addAction(const std::shared_ptr<AlertAction>& action);
+    // A one-line text field under the message (alert style only), configured by the caller
+    // (text, placeholder, delegate hooks); the first one takes the focus when the alert shows.
+    // Test identifiers "alert.field.<n>".
+    void addTextField(const std::function<void(TextField&)>& configure = {});
+    const std::vector<std::shared_ptr<TextField>>& textFields() const { return m_textFields; }
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return m_actions; }
     const std::string& alertTitle() const { return m_alertTitle; }
     const std::string& message() const { return m_message; }
@@ -39,11 +45,13 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     std::string m_alertTitle, m_message;
     AlertControllerStyle m_style;
     std::vector<std::shared_ptr<AlertAction>> m_actions;
+    std::vector<std::shared_ptr<TextField>> m_textFields;
     std::shared_ptr<View> m_card;
     std::shared_ptr<TransitioningDelegate> m_transition;
     bool m_triggered { false };

@@ -109,4 +109,43 @@ void Application::openURL(const std::string& url) {
         foundation::dispatch::async(foundation::dispatch::globalQueue(), [pid] { waitpid(pid, nullptr, 0); });
 }
 
+void Application::tell(ApplicationEvent event) {
+    if (lifecycleHandler)
+        lifecycleHandler(event);
+}
+
+void Application::becomeActiveAtLaunch() {
+    m_state = ApplicationState::Active;
+    tell(ApplicationEvent::DidBecomeActive);
+}
+
+void Application::windowFocusChanged(bool focused) {
+    if (focused) {
+        if (m_state == ApplicationState::Active)
+            return;
+        // Focus without a restore first (some window managers send only the focus).
+        if (m_state == ApplicationState::Background)
+            tell(ApplicationEvent::WillEnterForeground);
+        m_state = ApplicationState::Active;
+        tell(ApplicationEvent::DidBecomeActive);
+    } else if (m_state == ApplicationState::Active) {
+        m_state = ApplicationState::Inactive;
+        tell(ApplicationEvent::WillResignActive);
+    }
+}
+
+void Application::windowMinimizedChanged(bool minimized) {
+    if (minimized) {
+        if (m_state == ApplicationState::Background)
+            return;
+        if (m_state == ApplicationState::Active)
+            tell(ApplicationEvent::WillResignActive);
+        m_state = ApplicationState::Background;
+        tell(ApplicationEvent::DidEnterBackground);
+    } else if (m_state == ApplicationState::Background) {
+        m_state = ApplicationState::Inactive;
+        tell(ApplicationEvent::WillEnterForeground);
+    }
+}
+
 }  // namespace ui

@@ -15,6 +15,11 @@
 
 namespace ui {
 
+// The application's states as the windowing reports them: active (the window has the focus),
+// inactive (shown without the focus) and background (minimised).
+enum class ApplicationState { Active = 1, Inactive = 2, Background = 3 };
+enum class ApplicationEvent { DidBecomeActive = 1, WillResignActive = 2, WillEnterForeground = 3, DidEnterBackground = 4 };
+
 class Application {
 public:
     static Application& shared();
@@ -67,6 +72,17 @@ public:
     void setIdleTimerDisabled(bool disabled);
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
 
+    // Lifecycle: the window's focus and minimised state move the application between its states;
+    // each change is told to the handler as the events it makes, in order (a minimised active app
+    // first resigns, then enters the background; a restored one enters the foreground and becomes
+    // active with the focus). Focus reported in the state it already has tells nothing.
+    ApplicationState applicationState() const { return m_state; }
+    void windowFocusChanged(bool focused);
+    void windowMinimizedChanged(bool minimized);
+    // The launch's own activation: active, told once, whatever the focus was.
+    void becomeActiveAtLaunch();
+    std::function<void(ApplicationEvent)> lifecycleHandler;
+
     // The clipboard (SDL's on screen, in memory headless).
     std::string clipboardText() const;
     void setClipboardText(const std::string& text);
@@ -77,6 +93,8 @@ private:
     bool m_idleTimerDisabled { false };
     std::shared_ptr<ManualClock> m_manualClock;
     std::weak_ptr<Window> m_keyWindow;
+    void tell(ApplicationEvent event);
+    ApplicationState m_state { ApplicationState::Inactive };
     bool m_quit { false };
     double m_quitAfter { 0 };
     bool m_redraw { true };

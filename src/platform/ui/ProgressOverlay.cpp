@@ -1,11 +1,15 @@
 #include "ui/ProgressOverlay.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
 
 #include "foundation/Dispatch.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Utf8.hpp"
 #include "ui/Application.hpp"
+#include "ui/ImageView.hpp"
 #include "ui/Label.hpp"
 #include "ui/SegmentedControl.hpp"
 #include "ui/Ticker.hpp"
@@ -18,6 +22,23 @@ namespace {
 class OverlayView : public View {
 public:
     using View::View;
+    bool dims { false };
+    // Darker at the edges than behind the box, so the screen stays readable but out of reach.
+    void draw(Canvas& canvas, const Rect&) override {
+        if (!dims)
+            return;
+        Rect b = bounds();
+        canvas.paint([&](cairo_t* cr) {
+            double r = std::hypot(b.size.width, b.size.height) / 2;
+            cairo_pattern_t* g = cairo_pattern_create_radial(b.midX(), b.midY(), 0, b.midX(), b.midY(), r);
+            cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.25);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.6);
+            cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
+            cairo_set_source(cr, g);
+            cairo_fill(cr);
+            cairo_pattern_destroy(g);
+        });
+    }
     void touchesBegan(const TouchSet&, const Event&) override {
         foundation::NotificationCenter::defaultCenter().post(kProgressOverlayTouchNotification);
     }
@@ -31,6 +52,8 @@ struct State {
     std::shared_ptr<View> box;
     std::shared_ptr<Label> label;
     std::shared_ptr<Label> errorMark;
+    std::shared_ptr<ImageView> markImage;
+    ProgressOverlayStyle style;
     std::shared_ptr<ActivityIndicatorView> indicator;
     std::shared_ptr<Timer> errorTimer;
     std::string status;
@@ -66,6 +89,10 @@ void build() {
     s.errorMark->setFont(systemFont(30));
     s.errorMark->setTestId("progress.error");
     s.box->addSubview(s.errorMark);
+    s.markImage = View::make<ImageView>();
+    s.markImage->setContentMode(ContentMode::ScaleAspectFit);
+    s.markImage->setTestId("progress.mark");
+    s.box->addSubview(s.markImage);
     s.label = View::make<Label>();
     s.label->setNumberOfLines(0);
     s.label->setTextAlignment(TextAlignment::Center);
@@ -73,6 +100,22 @@ void build() {
     s.label->setFont(systemFont(15));
     s.label->setTestId("progress.status");
     s.box->addSubview(s.label);
+}
+
+// The style's colours, font, radius and ring.
+void applyStyle() {
+    State& s = state();
+    const auto& st = s.style;
+    Color text = st.light ? gray(0.1) : Color::white();
+    s.box->setBackgroundColor(st.light ? gray(0.96, 0.95) : gray(0.1, 0.9));
+    s.box->setCornerRadius(st.cornerRadius);
+    s.label->setTextColor(text);
+    s.label->setFont(st.font ? st.font : systemFont(15));
+    s.errorMark->setTextColor(text);
+    s.indicator->setColor(st.light ? gray(0.25) : Color::white());
+    s.indicator->setLineWidth(st.ringThickness);
+    s.overlay->dims = st.dimsBackground;
+    s.overlay->setNeedsDisplay();
 }
 
 void layout() {
@@ -86,6 +129,7 @@ void layout() {
     s.box->setFrame(Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h));
     s.indicator->setCenter({ w / 2, top + mark / 2 });
     s.errorMark->setFrame(Rect::make(0, top, w, mark));
+    s.markImage->setFrame(Rect::make(w / 2 - mark / 2, top, mark, mark));
     s.label->setFrame(Rect::make(16, top + mark + 12, w - 32, ts.height));
 }
 
@@ -106,8 +150,15 @@ void present(const std::string& status, bool error, bool success = false) {
     s.success = success;
     s.label->setText(status);
     s.label->setHidden(status.empty());
+    applyStyle();
     s.errorMark->setText(success ? "\u2713" : "\u2715");
-    s.errorMark->setHidden(!error && !success);
+    Image picture = success ? s.style.successImage : error ? s.style.errorImage : nullptr;
+    // Icons are drawn white; on the light box they take the text's colour.
+    if (picture && s.style.light)
+        picture = tintedImage(picture, gray(0.1));
+    s.markImage->setImage(picture);
+    s.markImage->setHidden(!picture);
+    s.errorMark->setHidden((!error && !success) || picture);
     if (error || success)
         s.indicator->stopAnimating();
     else
@@ -171,6 +222,9 @@ void ProgressOverlay::dismiss() {
     s.success = false;
 }
 
+void ProgressOverlay::setStyle(const ProgressOverlayStyle& style) { state().style = style; }
+const ProgressOverlayStyle& ProgressOverlay::style() { return state().style; }
+
 bool ProgressOverlay::isVisible() { return state().overlay && state().overlay->superview(); }
 std::string ProgressOverlay::status() { return isVisible() ? state().status : std::string(); }
 bool ProgressOverlay::isShowingError() { return isVisible() && state().error; }
@@ -178,7 +232,8 @@ bool ProgressOverlay::isShowingSuccess() { return isVisible() && state().success
 
 double ProgressOverlay::errorDuration(const std::string& text) {
     // Long enough to read: half a second plus a little per character, within 1.5 to 5 seconds.
-    return std::clamp(0.5 + 0.06 * double(foundation::utf8::length(text)), 1.5, 5.0);
+    double readable = std::clamp(0.5 + 0.06 * double(foundation::utf8::length(text)), 1.5, 5.0);
+    return std::max(readable, state().style.minimumDismissTime);
 }
 
 }  // namespace ui

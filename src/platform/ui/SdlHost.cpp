@@ -259,6 +259,12 @@ void handleEvent(const SDL_Event& e, Window& window, const HostWindow& host, boo
             outcome.resizedWidth = e.window.data1;
             outcome.resizedHeight = e.window.data2;
         }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            Application::shared().windowFocusChanged(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            Application::shared().windowMinimizedChanged(true);
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+            Application::shared().windowMinimizedChanged(false);
         break;
     default:
         break;

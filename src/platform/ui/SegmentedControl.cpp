@@ -134,7 +134,7 @@ void ActivityIndicatorView::draw(Canvas& canvas, const Rect&) {
     Rect b = bounds();
     double r = std::min(b.size.width, b.size.height) / 2;
     int lead = m_animating ? int(std::floor((now() - m_startTime) * 12)) % 12 : 0;
-    canvas.setLineWidth(std::max(1.5, r / 5));
+    canvas.setLineWidth(m_lineWidth > 0 ? m_lineWidth : std::max(1.5, r / 5));
     canvas.setLineCap(draw::LineCap::Round);
     for (int i = 0; i < 12; ++i) {
         double a = i * M_PI / 6 - M_PI / 2;

@@ -69,6 +69,8 @@ public:
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool h);
     void setColor(const Color& c) { m_color = c; setNeedsDisplay(); }
+    // The spokes' stroke width in points (0: a fifth of the radius).
+    void setLineWidth(double w) { m_lineWidth = w; setNeedsDisplay(); }
     Size sizeThatFits(const Size& size) const override;
     void draw(Canvas& canvas, const Rect& rect) override;
 
@@ -78,6 +80,7 @@ private:
     bool m_hidesWhenStopped { true };
     double m_startTime { 0 };
     Color m_color { Color::white() };
+    double m_lineWidth { 0 };
 };
 
 }  // namespace ui
