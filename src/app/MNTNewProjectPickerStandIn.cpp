@@ -31,7 +31,16 @@ std::shared_ptr<ui::Button> textButton(const std::string& title, const std::stri
     return b;
 }
 
+std::string& videosFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
+std::string videosFolder() { return videosFolderOverride().empty() ? sys::PhotoLibrary::shared()->videosFolder() : videosFolderOverride(); }
+
 }  // namespace
+
+void MNTNewProjectPickerStandIn::setVideosFolderForTesting(std::string folder) { videosFolderOverride() = std::move(folder); }
 
 MNTNewProjectPickerStandIn::MNTNewProjectPickerStandIn(std::shared_ptr<MNTVideoProject> project)
     : MNTBaseViewController(true), m_project(std::move(project)) {
@@ -61,7 +70,7 @@ std::vector<std::string> MNTNewProjectPickerStandIn::moviesInFolder(const std::s
 void MNTNewProjectPickerStandIn::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     view()->setTestId("picker");
-    m_movies = moviesInFolder(sys::PhotoLibrary::shared()->videosFolder());
+    m_movies = moviesInFolder(videosFolder());
     m_title = ui::View::make<ui::Label>();
     m_title->setText(MNTConstants::getLocalizedString("ADD VIDEOS"));
     m_title->setFont(mntstyle::appFont(20));
@@ -69,7 +78,7 @@ void MNTNewProjectPickerStandIn::viewDidLoad() {
     m_title->setTextAlignment(ui::TextAlignment::Center);
     view()->addSubview(m_title);
     m_empty = ui::View::make<ui::Label>();
-    m_empty->setText(MNTConstants::getLocalizedString("No movies in") + " " + sys::PhotoLibrary::shared()->videosFolder());
+    m_empty->setText(MNTConstants::getLocalizedString("No movies in") + " " + videosFolder());
     m_empty->setNumberOfLines(0);
     m_empty->setFont(mntstyle::appFont(14));
     m_empty->setTextColor(ui::withAlpha(mntstyle::appColor(1), 0.7));

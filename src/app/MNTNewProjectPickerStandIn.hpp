@@ -40,6 +40,8 @@ public:
     void viewDidLayoutSubviews() override;
     void dismissViewController() override { cancelTapped(); }
 
+    // The folder offered (tests; empty: the photo library's videos folder).
+    static void setVideosFolderForTesting(std::string folder);
     // The movies of a folder and of its folders one level down, sorted.
     static std::vector<std::string> moviesInFolder(const std::string& folder);
 

@@ -6,10 +6,7 @@
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTConstants.hpp"
-#include "support/FakeContentBackend.hpp"
 #include "support/TestSupport.hpp"
-#include "system/ContentBackend.hpp"
-#include "system/RemoteConfig.hpp"
 
 namespace dispatch = foundation::dispatch;
 
@@ -17,16 +14,7 @@ namespace {
 
 constexpr const char* kCount = "numberOfTimesAppOpened";
 
-struct LaunchTest : ShellTest {
-    testsupport::FakeContentBackend fake;
-    std::shared_ptr<sys::RemoteConfig> remoteConfig() {
-        sys::ContentBackendConfig config;
-        config.baseURL = fake.baseURL();
-        config.email = testsupport::FakeContentBackend::kEmail;
-        config.password = testsupport::FakeContentBackend::kPassword;
-        return std::make_shared<sys::RemoteConfig>(std::make_shared<sys::ContentBackend>(config, http));
-    }
-};
+using LaunchTest = ShellTest;
 
 TEST_F(LaunchTest, CountsLaunchesWhoseFetchSucceedsAndAsksForReviewsByTheFrequency) {
     struct Case {

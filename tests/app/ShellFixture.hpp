@@ -14,7 +14,10 @@
 #include "engine/MNTEngine.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
+#include "support/FakeContentBackend.hpp"
+#include "system/ContentBackend.hpp"
 #include "system/Keychain.hpp"
+#include "system/RemoteConfig.hpp"
 #include "system/ReviewPrompter.hpp"
 #include "ui/Application.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -69,11 +72,19 @@ protected:
         AnalyticsTest::TearDown();
     }
 
-    // The launch on the test's window; the remote configuration is the test's (none: one whose
-    // fetch fails at once) and the analytics start is the bridge's unless replaced.
-    std::shared_ptr<MNTAppDelegate> launch(std::shared_ptr<sys::RemoteConfig> remoteConfig = nullptr, std::function<void()> startAnalytics = {}) {
+    // The remote configuration on the fake content backend.
+    std::shared_ptr<sys::RemoteConfig> remoteConfig() {
+        sys::ContentBackendConfig config;
+        config.baseURL = fake.baseURL();
+        config.email = testsupport::FakeContentBackend::kEmail;
+        config.password = testsupport::FakeContentBackend::kPassword;
+        return std::make_shared<sys::RemoteConfig>(std::make_shared<sys::ContentBackend>(config, http));
+    }
+    // The launch on the test's window; the remote configuration is the test's (none: one on the
+    // fake backend) and the analytics start is the bridge's unless replaced.
+    std::shared_ptr<MNTAppDelegate> launch(std::shared_ptr<sys::RemoteConfig> config = nullptr, std::function<void()> startAnalytics = {}) {
         MNTAppDelegateEnvironment env;
-        env.remoteConfig = remoteConfig;
+        env.remoteConfig = config ? config : remoteConfig();
         env.startAnalytics = std::move(startAnalytics);
         // The binary's other tests keep the shared client.
         env.httpClient = std::make_shared<sys::HttpClient>();
@@ -86,6 +97,7 @@ protected:
     std::shared_ptr<MNTProjectsViewController> gallery() { return delegate ? delegate->projectsViewController() : nullptr; }
     bool galleryIsRoot() { return delegate && window->rootViewController() == std::static_pointer_cast<ui::ViewController>(gallery()); }
 
+    testsupport::FakeContentBackend fake;
     std::shared_ptr<sys::keychain::MemoryStore> keychainStore { std::make_shared<sys::keychain::MemoryStore>() };
     std::shared_ptr<DQAnalytics> analytics;
     int32_t termsVersion { 0 };
