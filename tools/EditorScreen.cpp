@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/MNTProjectGalleryStandIn.hpp"
+#include "app/MNTProjectsViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "draw/Context.hpp"
 #include "draw/Image.hpp"
@@ -91,7 +91,7 @@ draw::ImagePtr badge() {
 }
 
 struct Fixture {
-    std::shared_ptr<MNTProjectGalleryStandIn> gallery;
+    std::shared_ptr<MNTProjectsViewController> gallery;
 };
 
 std::string makeProject(std::shared_ptr<MNTVideoProject>& out) {
@@ -210,8 +210,10 @@ EditorScreen showEditorScreen(ui::Window& window, ui::Simulator& sim) {
         return screen;
     MNTVideoProjectHandler::sharedManager().setVideoProject(project);
     auto fixture = std::make_shared<Fixture>();
-    fixture->gallery = std::make_shared<MNTProjectGalleryStandIn>(project, [] {});
+    fixture->gallery = std::make_shared<MNTProjectsViewController>();
     window.setRootViewController(fixture->gallery);
+    sim.advance(0.1);
+    fixture->gallery->openEditorWithProject(project);
     sim.advance(0.1);
     auto editor = fixture->gallery->editor();
     dispatch::runMainLoopUntil([&] { return editor->isPreviewReady(); }, 30);
