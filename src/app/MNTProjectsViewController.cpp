@@ -1,5 +1,9 @@
 #include "app/MNTProjectsViewController.hpp"
 
+#include "app/MNTInfoViewController.hpp"
+#include "app/MNTTermsAndPrivacyViewController.hpp"
+#include "app/MNTWebViewController.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -509,9 +513,8 @@ void MNTProjectsViewController::storeLatestPrivacyPolicyAndTouAcceptVersionToKey
 
 void MNTProjectsViewController::tappedBottomNotificationDetailButton() {
     toggleBottomNotificationviewVisible(false, true);
-    // The terms screen lives with the info screens; until it is here the statement opens on the
-    // web. The version counts as accepted when the statement is opened, before anything is read.
-    ui::Application::shared().openURL(foundation::Settings::shared().stringValue("site.termsURL", "https://montaro.invalid/terms"));
+    // The version counts as accepted when the statement is opened, before anything is read.
+    presentCard(MNTTermsAndPrivacyViewController::init());
     storeLatestPrivacyPolicyAndTouAcceptVersionToKeychain();
 }
 
@@ -520,12 +523,11 @@ void MNTProjectsViewController::tappedBottomNotificationAcceptButton() {
     storeLatestPrivacyPolicyAndTouAcceptVersionToKeychain();
 }
 
-void MNTProjectsViewController::infoButtonTapped() {
-    ui::Application::shared().openURL(foundation::Settings::shared().stringValue("site.baseURL", "https://montaro.invalid"));
-}
+void MNTProjectsViewController::infoButtonTapped() { presentCard(MNTInfoViewController::init()); }
 
 void MNTProjectsViewController::faqButtonTapped() {
-    ui::Application::shared().openURL(foundation::Settings::shared().stringValue("site.helpURL", "https://montaro.invalid/help"));
+    auto help = MNTWebViewController::initWithTitle("HELP", foundation::Settings::shared().stringValue("site.helpURL", "https://montaro.invalid/help"));
+    presentCard(help);
     MNTAnalyticsManager::sharedManager().logEvent("FAQ Button Tapped");
 }
 

@@ -5,9 +5,12 @@
 #include <ctime>
 
 #include "app/MNTEditorLaunch.hpp"
+#include "app/MNTInfoViewController.hpp"
 #include "app/MNTNewProjectPickerStandIn.hpp"
 #include "app/MNTOnboardingViewController.hpp"
 #include "app/MNTShareViewController.hpp"
+#include "app/MNTTermsAndPrivacyViewController.hpp"
+#include "app/MNTWebViewController.hpp"
 #include "av/MediaFixtures.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
@@ -390,10 +393,21 @@ TEST_F(GalleryTest, TheTermsNoticeShowsForANewerVersionUntilAccepted) {
     termsVersion = 5;
     g->viewDidAppear(false);
     ASSERT_TRUE(g->isBottomNotificationVisible());
-    size_t opened = ui::Application::shared().openedURLs().size();
     g->tappedBottomNotificationDetailButton();
-    EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened + 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MNTTermsAndPrivacyViewController>(g->presentedViewController()));
     EXPECT_EQ(storedTermsVersion(), "5");
+    g->presentedViewController()->dismissViewControllerAnimated(false);
+    sim->advance(0.5);
+
+    // INFO and HELP open the info screen and the help page as cards.
+    g->infoButtonTapped();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MNTInfoViewController>(g->presentedViewController()));
+    g->presentedViewController()->dismissViewControllerAnimated(false);
+    sim->advance(0.5);
+    g->faqButtonTapped();
+    auto help = std::dynamic_pointer_cast<MNTWebViewController>(g->presentedViewController());
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->transitioningDelegate());
 }
 
 TEST_F(GalleryTest, EveryAppearanceEmptiesTheExportFolder) {
