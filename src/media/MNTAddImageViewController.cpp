@@ -5,6 +5,7 @@
 
 #include "editor/MNTAppStyle.hpp"
 #include "media/MNTNetworkHandler.hpp"
+#include "media/MNTStockSearchViews.hpp"
 #include "model/MNTContentManager.hpp"
 #include "model/NRVImageRendering.hpp"
 #include "system/Reachability.hpp"
@@ -16,25 +17,12 @@ namespace {
 constexpr double kTopRowHeight = 50;
 constexpr double kFieldHeight = 42;
 constexpr double kSelectorHeight = 30;
-constexpr double kStripHeight = 33;
 constexpr double kFooterHeight = 33;
 constexpr double kTabletWidth = 450;
 
 std::string text(const std::string& key) { return MNTConstants::getLocalizedString(key); }
 
-std::string member(const nlohmann::json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
-std::shared_ptr<ui::Button> topButton(const std::string& title, const std::string& testId) {
-    auto button = ui::View::make<ui::Button>();
-    button->setTestId(testId);
-    button->setTitle(text(title));
-    button->titleLabel()->setFont(mntstyle::appFont(16));
-    button->setTitleColor(mntstyle::appColor(1));
-    return button;
-}
 
 std::optional<double> gFetchTimeout;
 double fetchTimeout() { return gFetchTimeout.value_or(MNTAddImageViewController::kImageFetchTimeoutSeconds); }
@@ -59,7 +47,7 @@ public:
         m_title->setTextColor(mntstyle::appColor(0));
         m_title->setTextAlignment(ui::TextAlignment::Center);
         v->addSubview(m_title);
-        m_close = topButton("CLOSE", "albumsCloseButton");
+        m_close = mntStockTopButton("CLOSE", "albumsCloseButton");
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         m_close->addTarget(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
             if (auto me = std::dynamic_pointer_cast<AlbumChooserStandIn>(weak.lock()))
@@ -123,7 +111,7 @@ void MNTAddImageViewController::createSubviews() {
     m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
     v->addSubview(m_titleLabel);
 
-    m_cancelButton = topButton("CANCEL", "cancelButton");
+    m_cancelButton = mntStockTopButton("CANCEL", "cancelButton");
     m_cancelButton->titleLabel()->setTextAlignment(ui::TextAlignment::Left);
     m_cancelButton->setContentEdgeInsets({ 0, 10, 0, 0 });
     m_cancelButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
@@ -132,7 +120,7 @@ void MNTAddImageViewController::createSubviews() {
     });
     v->addSubview(m_cancelButton);
 
-    m_albumsButton = topButton("ALBUMS", "albumsButton");
+    m_albumsButton = mntStockTopButton("ALBUMS", "albumsButton");
     m_albumsButton->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
     m_albumsButton->setContentEdgeInsets({ 0, 0, 0, 10 });
     m_albumsButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
@@ -141,20 +129,10 @@ void MNTAddImageViewController::createSubviews() {
     });
     v->addSubview(m_albumsButton);
 
-    m_searchFieldBackground = ui::View::make();
-    m_searchFieldBackground->setBackgroundColor(ui::withAlpha(mntstyle::appColor(1), 0.2));
-    m_searchFieldBackground->setCornerRadius(5);
-    m_searchFieldBackground->setBorderWidth(1);
-    m_searchFieldBackground->setBorderColor(mntstyle::appColor(1));
+    auto searchField = MNTStockSearchField::make("Enter a word to search free stock images & vectors");
+    m_searchFieldBackground = searchField.background;
+    m_searchTermTextField = searchField.field;
     v->addSubview(m_searchFieldBackground);
-
-    m_searchTermTextField = ui::View::make<ui::TextField>();
-    m_searchTermTextField->setTestId("searchField");
-    m_searchTermTextField->setPlaceholder(text("Enter a word to search free stock images & vectors"));
-    m_searchTermTextField->setPlaceholderColor(ui::withAlpha(mntstyle::appColor(1), 0.4));
-    m_searchTermTextField->setFont(mntstyle::appFont(18));
-    m_searchTermTextField->setTextColor(mntstyle::appColor(1));
-    m_searchTermTextField->setBackgroundColor(ui::Color::clear());
     m_searchTermTextField->shouldReturn = [self](ui::TextInputView&) {
         auto s = self();
         return s ? s->textFieldShouldReturn() : false;
@@ -163,7 +141,6 @@ void MNTAddImageViewController::createSubviews() {
         auto s = self();
         return s ? s->textFieldShouldChange(start, length, replacement) : true;
     };
-    m_searchFieldBackground->addSubview(m_searchTermTextField);
 
     m_deleteKeywordButton = ui::View::make<ui::Button>();
     m_deleteKeywordButton->setTestId("clearButton");
@@ -199,25 +176,7 @@ void MNTAddImageViewController::createSubviews() {
     m_searchResultsCollectionView->setCollectionDelegate(std::shared_ptr<ui::CollectionViewDelegate>(me, static_cast<ui::CollectionViewDelegate*>(this)));
     v->addSubview(m_searchResultsCollectionView);
 
-    m_pixabayContainer = ui::View::make();
-    m_pixabayContainer->setTestId("attribution");
-    m_pixabayContainer->setHidden(true);
-    m_pixabayContainer->setUserInteractionEnabled(false);
-    m_pixabayBackgroundView = ui::View::make();
-    m_pixabayBackgroundView->setBackgroundColor(ui::rgba(0, 0, 0, 0.7));
-    m_pixabayContainer->addSubview(m_pixabayBackgroundView);
-    m_pixabayTextLabel = ui::View::make<ui::Label>();
-    m_pixabayTextLabel->setText(text("SEARCH RESULTS POWERED BY"));
-    m_pixabayTextLabel->setFont(mntstyle::appFont(12));
-    m_pixabayTextLabel->setTextColor(mntstyle::appColor(0));
-    m_pixabayTextLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_pixabayContainer->addSubview(m_pixabayTextLabel);
-    m_pixabayLogoImageView = ui::View::make<ui::Label>();
-    m_pixabayLogoImageView->setText("pixabay");
-    m_pixabayLogoImageView->setFont(mntstyle::appFont(13));
-    m_pixabayLogoImageView->setTextColor(ui::Color::white());
-    m_pixabayLogoImageView->setTextAlignment(ui::TextAlignment::Center);
-    m_pixabayContainer->addSubview(m_pixabayLogoImageView);
+    m_pixabayContainer = ui::View::make<MNTStockAttributionBar>();
     v->addSubview(m_pixabayContainer);
 }
 
@@ -248,10 +207,7 @@ void MNTAddImageViewController::viewDidLayoutSubviews() {
     m_searchResultsCollectionView->setContentInset({ 0, 0, kFooterHeight, 0 });
     m_searchResultsCollectionView->setFrame(ui::Rect::make(0, gridTop, w, std::max(0.0, b.height() - gridTop)));
 
-    m_pixabayContainer->setFrame(ui::Rect::make(0, b.height() - kStripHeight, w, kStripHeight));
-    m_pixabayBackgroundView->setFrame(ui::Rect::make(0, 0, w, kStripHeight));
-    m_pixabayTextLabel->setFrame(ui::Rect::make(0, 0, w, 16));
-    m_pixabayLogoImageView->setFrame(ui::Rect::make((w - 52) / 2, 16, 52, 14));
+    m_pixabayContainer->setFrame(ui::Rect::make(0, b.height() - MNTStockAttributionBar::kHeight, w, MNTStockAttributionBar::kHeight));
 }
 
 void MNTAddImageViewController::searchImage(const std::string& term) {
@@ -327,30 +283,13 @@ void MNTAddImageViewController::scrollViewWillBeginDecelerating(ui::ScrollView&)
 int MNTAddImageViewController::numberOfItems(ui::CollectionView&, int) { return static_cast<int>(m_imageArray.size()); }
 
 std::shared_ptr<ui::CollectionViewCell> MNTAddImageViewController::cellForItem(ui::CollectionView& cv, const ui::IndexPath& ip) {
-    auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(cv.dequeueReusableCell(kCellIdentifier, ip));
-    cell->imageView()->setImage(nullptr);
-    cell->smallVideoIconImageView()->setHidden(true);
-    cell->durationLabel()->setHidden(true);
-    cell->setShowsDarkGradient(false);
-    cell->setTag(ip.item);
-    const std::string thumbnail = ip.item < static_cast<int>(m_imageArray.size()) ? member(m_imageArray[ip.item], "thumbnailURL") : std::string();
-    if (thumbnail.empty())
-        return cell;
-    // A reused cell may show another result by the time the picture arrives: the tag tells.
-    std::weak_ptr<MNTAssetGridPickerViewCell> weakCell = cell;
-    const int row = ip.item;
-    MNTNetworkHandler::getImageFromURL(thumbnail, 7, [weakCell, row](draw::ImagePtr image, std::optional<foundation::Error>) {
-        auto c = weakCell.lock();
-        if (c && c->tag() == row && image)
-            c->imageView()->setImage(image);
-    }, kImageFetchTimeoutSeconds);
-    return cell;
+    return mntStockResultCell(cv, kCellIdentifier, ip, m_imageArray, kImageFetchTimeoutSeconds);
 }
 
 void MNTAddImageViewController::didSelectItem(ui::CollectionView&, const ui::IndexPath& ip) {
     if (m_fetching || ip.item < 0 || ip.item >= static_cast<int>(m_imageArray.size()))
         return;
-    const std::string url = member(m_imageArray[ip.item], "imageURL");
+    const std::string url = mntStockRecordString(m_imageArray[ip.item], "imageURL");
     ui::ProgressOverlay::showWithStatus(text("Downloading..."));
     m_fetching = true;
     view()->setUserInteractionEnabled(false);

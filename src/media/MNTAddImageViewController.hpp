@@ -113,7 +113,4 @@ private:
     std::shared_ptr<ui::SegmentedControl> m_mediaTypesSegmentedControl;
     std::shared_ptr<ui::CollectionView> m_searchResultsCollectionView;
     std::shared_ptr<ui::View> m_pixabayContainer;
-    std::shared_ptr<ui::View> m_pixabayBackgroundView;
-    std::shared_ptr<ui::Label> m_pixabayTextLabel;
-    std::shared_ptr<ui::Label> m_pixabayLogoImageView;  // the service's name as a text mark
 };

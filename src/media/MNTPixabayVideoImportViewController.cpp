@@ -5,6 +5,7 @@
 #include "editor/MNTAppStyle.hpp"
 #include "foundation/Log.hpp"
 #include "media/MNTNetworkHandler.hpp"
+#include "media/MNTStockSearchViews.hpp"
 #include "model/MNTContentManager.hpp"
 #include "system/Reachability.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr double kTopRowHeight = 50;
 constexpr double kFieldHeight = 42;
-constexpr double kStripHeight = 33;
 constexpr double kFooterHeight = 38;
 constexpr const char* kDownloadingFormat = "%d%% Downloading...\n\nTAP TO CANCEL";
 
@@ -38,19 +38,7 @@ std::string downloadingText(int percent) {
     return out;
 }
 
-std::string member(const nlohmann::json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
-std::shared_ptr<ui::Button> topButton(const std::string& title, const std::string& testId) {
-    auto button = ui::View::make<ui::Button>();
-    button->setTestId(testId);
-    button->setTitle(text(title));
-    button->titleLabel()->setFont(mntstyle::appFont(16));
-    button->setTitleColor(mntstyle::appColor(1));
-    return button;
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ void MNTPlayerViewController::viewDidLoad() {
     v->setBackgroundColor(ui::Color::black());
     m_videoView = ui::View::make<CommonVideoView>(v->bounds());
     v->addSubview(m_videoView);
-    m_cancelButton = topButton("CLOSE", "closeButton");
+    m_cancelButton = mntStockTopButton("CLOSE", "closeButton");
     m_cancelButton->titleLabel()->setTextAlignment(ui::TextAlignment::Left);
     m_cancelButton->setContentEdgeInsets({ 0, 10, 0, 0 });
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -136,7 +124,7 @@ void MNTPixabayVideoImportViewController::createSubviews() {
     m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
     v->addSubview(m_titleLabel);
 
-    m_backButton = topButton("BACK", "backButton");
+    m_backButton = mntStockTopButton("BACK", "backButton");
     m_backButton->setImage(mntstyle::tintedIcon("LeftArrowIcon", mntstyle::appColor(1)));
     m_backButton->titleLabel()->setTextAlignment(ui::TextAlignment::Left);
     m_backButton->setContentEdgeInsets({ 0, 10, 0, 0 });
@@ -150,7 +138,7 @@ void MNTPixabayVideoImportViewController::createSubviews() {
     });
     v->addSubview(m_backButton);
 
-    m_importButton = topButton("IMPORT", "importButton");
+    m_importButton = mntStockTopButton("IMPORT", "importButton");
     m_importButton->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
     m_importButton->setContentEdgeInsets({ 0, 0, 0, 10 });
     m_importButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
@@ -160,20 +148,10 @@ void MNTPixabayVideoImportViewController::createSubviews() {
     v->addSubview(m_importButton);
 
     // The field's look; the text starts 10 points in, where the platform puts its left view.
-    m_searchFieldBackground = ui::View::make();
-    m_searchFieldBackground->setBackgroundColor(ui::withAlpha(mntstyle::appColor(1), 0.2));
-    m_searchFieldBackground->setCornerRadius(5);
-    m_searchFieldBackground->setBorderWidth(1);
-    m_searchFieldBackground->setBorderColor(mntstyle::appColor(1));
+    auto searchField = MNTStockSearchField::make("Enter a word to search free stock videos");
+    m_searchFieldBackground = searchField.background;
+    m_searchTermTextField = searchField.field;
     v->addSubview(m_searchFieldBackground);
-
-    m_searchTermTextField = ui::View::make<ui::TextField>();
-    m_searchTermTextField->setTestId("searchField");
-    m_searchTermTextField->setPlaceholder(text("Enter a word to search free stock videos"));
-    m_searchTermTextField->setPlaceholderColor(ui::withAlpha(mntstyle::appColor(1), 0.4));
-    m_searchTermTextField->setFont(mntstyle::appFont(18));
-    m_searchTermTextField->setTextColor(mntstyle::appColor(1));
-    m_searchTermTextField->setBackgroundColor(ui::Color::clear());
     m_searchTermTextField->shouldReturn = [self](ui::TextInputView&) {
         auto s = self();
         return s ? s->textFieldShouldReturn() : false;
@@ -182,7 +160,6 @@ void MNTPixabayVideoImportViewController::createSubviews() {
         auto s = self();
         return s ? s->textFieldShouldChange(start, length, replacement) : true;
     };
-    m_searchFieldBackground->addSubview(m_searchTermTextField);
 
     m_deleteKeywordButton = ui::View::make<ui::Button>();
     m_deleteKeywordButton->setTestId("clearButton");
@@ -206,25 +183,7 @@ void MNTPixabayVideoImportViewController::createSubviews() {
     m_searchResultsCollectionView->setCollectionDelegate(std::shared_ptr<ui::CollectionViewDelegate>(me, static_cast<ui::CollectionViewDelegate*>(this)));
     v->addSubview(m_searchResultsCollectionView);
 
-    m_pixabayContainer = ui::View::make();
-    m_pixabayContainer->setTestId("attribution");
-    m_pixabayContainer->setHidden(true);
-    m_pixabayContainer->setUserInteractionEnabled(false);
-    m_pixabayBackgroundView = ui::View::make();
-    m_pixabayBackgroundView->setBackgroundColor(ui::rgba(0, 0, 0, 0.7));
-    m_pixabayContainer->addSubview(m_pixabayBackgroundView);
-    m_pixabayTextLabel = ui::View::make<ui::Label>();
-    m_pixabayTextLabel->setText(text("SEARCH RESULTS POWERED BY"));
-    m_pixabayTextLabel->setFont(mntstyle::appFont(12));
-    m_pixabayTextLabel->setTextColor(mntstyle::appColor(0));
-    m_pixabayTextLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_pixabayContainer->addSubview(m_pixabayTextLabel);
-    m_pixabayLogoImageView = ui::View::make<ui::Label>();
-    m_pixabayLogoImageView->setText("pixabay");
-    m_pixabayLogoImageView->setFont(mntstyle::appFont(13));
-    m_pixabayLogoImageView->setTextColor(ui::Color::white());
-    m_pixabayLogoImageView->setTextAlignment(ui::TextAlignment::Center);
-    m_pixabayContainer->addSubview(m_pixabayLogoImageView);
+    m_pixabayContainer = ui::View::make<MNTStockAttributionBar>();
     v->addSubview(m_pixabayContainer);
 }
 
@@ -252,10 +211,7 @@ void MNTPixabayVideoImportViewController::viewDidLayoutSubviews() {
     m_searchResultsCollectionView->setContentInset({ 0, 0, kFooterHeight, 0 });
     m_searchResultsCollectionView->setFrame(ui::Rect::make(0, gridTop, w, std::max(0.0, b.height() - gridTop)));
 
-    m_pixabayContainer->setFrame(ui::Rect::make(0, b.height() - kStripHeight, w, kStripHeight));
-    m_pixabayBackgroundView->setFrame(ui::Rect::make(0, 0, w, kStripHeight));
-    m_pixabayTextLabel->setFrame(ui::Rect::make(0, 0, w, 16));
-    m_pixabayLogoImageView->setFrame(ui::Rect::make((w - 52) / 2, 16, 52, 14));
+    m_pixabayContainer->setFrame(ui::Rect::make(0, b.height() - MNTStockAttributionBar::kHeight, w, MNTStockAttributionBar::kHeight));
 }
 
 void MNTPixabayVideoImportViewController::hideResults() { m_searchResultsCollectionView->setHidden(true); }
@@ -327,31 +283,14 @@ void MNTPixabayVideoImportViewController::scrollViewWillBeginDecelerating(ui::Sc
 int MNTPixabayVideoImportViewController::numberOfItems(ui::CollectionView&, int) { return static_cast<int>(m_videoArray.size()); }
 
 std::shared_ptr<ui::CollectionViewCell> MNTPixabayVideoImportViewController::cellForItem(ui::CollectionView& cv, const ui::IndexPath& ip) {
-    auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(cv.dequeueReusableCell(kCellIdentifier, ip));
-    cell->imageView()->setImage(nullptr);
-    cell->smallVideoIconImageView()->setHidden(true);
-    cell->durationLabel()->setHidden(true);
-    cell->setShowsDarkGradient(false);
-    cell->setTag(ip.item);
-    const std::string thumbnail = ip.item < static_cast<int>(m_videoArray.size()) ? member(m_videoArray[ip.item], "thumbnailURL") : std::string();
-    if (thumbnail.empty())
-        return cell;
-    // A reused cell may show another result by the time the picture arrives: the tag tells.
-    std::weak_ptr<MNTAssetGridPickerViewCell> weakCell = cell;
-    const int row = ip.item;
-    MNTNetworkHandler::getImageFromURL(thumbnail, 7, [weakCell, row](draw::ImagePtr image, std::optional<foundation::Error>) {
-        auto c = weakCell.lock();
-        if (c && c->tag() == row && image)
-            c->imageView()->setImage(image);
-    }, kThumbnailTimeoutSeconds);
-    return cell;
+    return mntStockResultCell(cv, kCellIdentifier, ip, m_videoArray, kThumbnailTimeoutSeconds);
 }
 
 void MNTPixabayVideoImportViewController::didSelectItem(ui::CollectionView& cv, const ui::IndexPath& ip) {
     if (ip.item >= static_cast<int>(m_videoArray.size()))
         return;
     m_selectedCell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(cv.cellForItem(ip));
-    auto preview = std::make_shared<MNTPlayerViewController>(member(m_videoArray[ip.item], "videoURLLowResulotion"));
+    auto preview = std::make_shared<MNTPlayerViewController>(mntStockRecordString(m_videoArray[ip.item], "videoURLLowResulotion"));
     presentViewController(preview, true);
 }
 
@@ -377,7 +316,7 @@ void MNTPixabayVideoImportViewController::importButtonTapped() {
     m_isDownloading = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     MNTNetworkHandler::getVideoFromURL(
-        member(record, "videoURL"),
+        mntStockRecordString(record, "videoURL"),
         [weak](int32_t percent) {
             auto self = std::dynamic_pointer_cast<MNTPixabayVideoImportViewController>(weak.lock());
             if (self && self->m_isDownloading)

@@ -118,7 +118,4 @@ private:
     std::shared_ptr<ui::Button> m_deleteKeywordButton;
     std::shared_ptr<ui::CollectionView> m_searchResultsCollectionView;
     std::shared_ptr<ui::View> m_pixabayContainer;
-    std::shared_ptr<ui::View> m_pixabayBackgroundView;
-    std::shared_ptr<ui::Label> m_pixabayTextLabel;
-    std::shared_ptr<ui::Label> m_pixabayLogoImageView;  // the service's name as a text mark
 };
