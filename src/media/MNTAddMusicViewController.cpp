@@ -12,7 +12,6 @@
 #include "model/MNTShopProduct.hpp"
 #include "model/MNTSound.hpp"
 #include "system/Permissions.hpp"
-#include "system/Reachability.hpp"
 #include "ui/AlertController.hpp"
 #include "ui/Animation.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -114,54 +113,23 @@ double MNTAddMusicViewController::maximumStripWidth() const {
 }
 
 void MNTAddMusicViewController::getMusicList() {
-    if (!sys::Reachability::shared().isReachable() && !MNTContentManager::isGetMusicProductQueryCached()) {
-        setRetryVisible(true);
-        return;
-    }
-    setRetryVisible(false);
-    if (!MNTContentManager::isGetMusicProductQueryCached())
-        ui::ProgressOverlay::show();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MNTContentManager::getMusicPacksWithCompletionBlock([weak](std::optional<MNTProductList> packs, std::optional<foundation::Error> error) {
-        auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
-        if (!self || self->m_closed)
-            return;
-        if (self->showLoadError(error))
-            return;
-        self->setRetryVisible(false);
-        ui::ProgressOverlay::dismiss();
-        self->m_musicPacks = packs.value_or(MNTProductList {});
-        std::vector<std::string> names;
-        for (const auto& p : self->m_musicPacks)
-            names.push_back(p->name());
-        self->buildPackStrip(names);
-        if (self->packButtonArray().empty()) {
-            self->m_selectedMusicProduct.reset();
-            self->m_musics.clear();
-            self->reloadListToTop();
-            return;
-        }
-        self->selectPackButton(self->packButtonArray().front().get());
-        self->updateTable();
-    });
+    loadPackList(MNTContentManager::isGetMusicProductQueryCached(), MNTContentManager::getMusicPacksWithCompletionBlock);
 }
 
 bool MNTAddMusicViewController::selectedPackIsMediaLibrary() const {
     auto button = selectedPackButton();
-    if (!button || m_musicPacks.empty())
+    if (!button || packs().empty())
         return false;
-    int last = static_cast<int>(m_musicPacks.size()) - 1;
-    return button->tag() == last && lowered(m_musicPacks.back()->name()) == lowered(kMediaLibraryPackName);
+    int last = static_cast<int>(packs().size()) - 1;
+    return button->tag() == last && lowered(packs().back()->name()) == lowered(kMediaLibraryPackName);
 }
 
 void MNTAddMusicViewController::updateTable() {
-    auto button = selectedPackButton();
-    if (!button || button->tag() < 0 || button->tag() >= static_cast<int>(m_musicPacks.size()))
+    if (!takeSelectedPack())
         return;
     // A newer load replaces a running one: the older answer is dropped when it comes.
     uint64_t request = ++m_latestRequest;
     ++m_loadsRunning;
-    m_selectedMusicProduct = m_musicPacks[button->tag()];
     if (!selectedPackIsMediaLibrary()) {
         loadCataloguePack(request);
     } else if (checkMediaLibraryAccess()) {
@@ -171,7 +139,7 @@ void MNTAddMusicViewController::updateTable() {
         sys::permissions::requestMediaLibraryAuthorization([weak, request](sys::permissions::AuthorizationStatus status) {
             foundation::dispatch::asyncMain([weak, request, status] {
                 auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
-                if (!self || self->m_closed || !self->finishLoad(request))
+                if (!self || self->isClosed() || !self->finishLoad(request))
                     return;
                 if (status == sys::permissions::AuthorizationStatus::Authorized)
                     self->updateTable();
@@ -188,17 +156,13 @@ bool MNTAddMusicViewController::finishLoad(uint64_t request) {
 }
 
 void MNTAddMusicViewController::loadCataloguePack(uint64_t request) {
-    if (!MNTContentManager::isGetMusicByMusicProductQueryCached(m_selectedMusicProduct))
+    if (!MNTContentManager::isGetMusicByMusicProductQueryCached(selectedPack()))
         ui::ProgressOverlay::show();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MNTContentManager::getMusicByMusicProduct(m_selectedMusicProduct, [weak, request](std::optional<MNTSoundList> songs, std::optional<foundation::Error> error) {
+    MNTContentManager::getMusicByMusicProduct(selectedPack(), [weak, request](std::optional<MNTSoundList> songs, std::optional<foundation::Error> error) {
         auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
-        if (!self || self->m_closed || !self->finishLoad(request))
+        if (!self || self->isClosed() || !self->finishLoad(request) || !self->acceptLoadAnswer(error))
             return;
-        if (self->showLoadError(error))
-            return;
-        ui::ProgressOverlay::dismiss();
-        self->setRetryVisible(false);
         self->m_mediaLibraryAccessWarningLabel->setHidden(true);
         self->showSongs(songs.value_or(MNTSoundList {}));
     });
@@ -208,7 +172,7 @@ void MNTAddMusicViewController::loadMediaLibrary(uint64_t request) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     MNTContentManager::getiTunesMusicWithCompletionBlock([weak, request](std::vector<std::shared_ptr<MNTiTunesMusic>> found) {
         auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
-        if (!self || self->m_closed || !self->finishLoad(request))
+        if (!self || self->isClosed() || !self->finishLoad(request))
             return;
         MNTSoundList songs(found.begin(), found.end());
         if (!songs.empty()) {
@@ -236,18 +200,7 @@ void MNTAddMusicViewController::stopPreview() {
 }
 
 void MNTAddMusicViewController::musicPackButtonTapped(ui::Button& button) {
-    stopListScrolling();
-    setSelectedIndexPath(std::nullopt);
-    tableView()->selectItem(std::nullopt, false, ui::ScrollPosition::None);
-    pauseDisplayLink();
-    stopPreview();
-    selectPackButton(&button);
-    fadeOutVisibleRows();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scheduleReload([weak] {
-        if (auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock()))
-            self->updateTable();
-    });
+    switchToPack(button);
     slideCategoryScrollViewForButton(button);
 }
 
@@ -360,7 +313,7 @@ void MNTAddMusicViewController::showAlertWithTitle(const std::string& title, con
 }
 
 void MNTAddMusicViewController::iPodLibraryDidChange() {
-    if (m_closed)
+    if (isClosed())
         return;
     double modified = (m_library ? m_library : mntMusicLibrary())->lastModifiedDate();
     if (m_lastLibraryModifiedDate && *m_lastLibraryModifiedDate == modified)
@@ -372,17 +325,9 @@ void MNTAddMusicViewController::iPodLibraryDidChange() {
     musicPackButtonTapped(*buttons.back());
 }
 
-void MNTAddMusicViewController::internetConnectionRetryButtonTapped() {
-    bool reachable = sys::Reachability::shared().isReachable();
-    setRetryVisible(!reachable);
-    if (reachable)
-        getMusicList();
-}
-
 void MNTAddMusicViewController::dismissViewController() {
-    if (m_closed)
+    if (!beginClosing())
         return;
-    m_closed = true;
     MNTPackBrowserViewController::dismissViewController();
     invalidateDisplayLink();
     stopPreview();

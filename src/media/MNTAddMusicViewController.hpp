@@ -34,9 +34,9 @@ public:
 
     std::shared_ptr<MNTAddMusicViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTAddMusicViewControllerDelegate>& d) { m_delegate = d; }
-    const MNTProductList& musicPacks() const { return m_musicPacks; }
+    const MNTProductList& musicPacks() const { return packs(); }
     const MNTSoundList& musics() const { return m_musics; }
-    std::shared_ptr<MNTShopProduct> selectedMusicProduct() const { return m_selectedMusicProduct; }
+    std::shared_ptr<MNTShopProduct> selectedMusicProduct() const { return selectedPack(); }
     std::shared_ptr<av::AudioPlayer> audioPlayer() const { return m_audioPlayer; }
     std::optional<double> lastLibraryModifiedDate() const { return m_lastLibraryModifiedDate; }
     bool updateTableInProgress() const { return m_loadsRunning > 0; }
@@ -50,10 +50,9 @@ public:
     static std::string musicFilePath(const MNTSound& music);
 
     void getMusicList();
-    void updateTable();
+    void updateTable() override;
     void musicPackButtonTapped(ui::Button& button);
     void slideCategoryScrollViewForButton(ui::Button& button);
-    void internetConnectionRetryButtonTapped() override;
     void dismissViewController() override;
     void iPodLibraryDidChange();
     void updateCellPlayingPercent();
@@ -68,7 +67,9 @@ public:
 
 protected:
     void createAndPlaceSubViews() override;
-    void firstAppearance() override { getMusicList(); }
+    void loadPacks() override { getMusicList(); }
+    void clearItems() override { m_musics.clear(); }
+    void stopPreview() override;
     int itemCount() const override { return static_cast<int>(m_musics.size()); }
     void configureCell(MNTListingTableViewCell& cell, int row) override;
     void packButtonTapped(ui::Button& button) override { musicPackButtonTapped(button); }
@@ -84,12 +85,9 @@ private:
     // A finished load: false when a later one was asked for (its answer is dropped).
     bool finishLoad(uint64_t request);
     void showSongs(MNTSoundList songs);
-    void stopPreview();
 
     std::weak_ptr<MNTAddMusicViewControllerDelegate> m_delegate;
-    MNTProductList m_musicPacks;
     MNTSoundList m_musics;
-    std::shared_ptr<MNTShopProduct> m_selectedMusicProduct;
     std::shared_ptr<av::AudioPlayer> m_audioPlayer;
     std::optional<double> m_lastLibraryModifiedDate;
     // Each load of the list has a number; only the latest one's answer is shown.
@@ -98,7 +96,6 @@ private:
     bool m_observingLibrary { false };
     std::shared_ptr<sys::MusicLibrary> m_library;
     foundation::NotificationObserverToken m_libraryObserver;
-    bool m_closed { false };
 
     std::shared_ptr<ui::Label> m_noMusicFoundWarningLabel;
     std::shared_ptr<ui::Label> m_mediaLibraryAccessWarningLabel;

@@ -5,7 +5,6 @@
 #include "model/MNTConstants.hpp"
 #include "model/MNTShopProduct.hpp"
 #include "model/MNTSound.hpp"
-#include "system/Reachability.hpp"
 #include "ui/ProgressOverlay.hpp"
 
 namespace {
@@ -46,56 +45,19 @@ std::string MNTAddSoundEffectViewController::soundFilePath(const MNTSound& sound
 }
 
 void MNTAddSoundEffectViewController::getSoundEffectList() {
-    if (!sys::Reachability::shared().isReachable() && !MNTContentManager::isGetSoundEffectProductQueryCached()) {
-        setRetryVisible(true);
-        return;
-    }
-    setRetryVisible(false);
-    if (!MNTContentManager::isGetSoundEffectProductQueryCached())
-        ui::ProgressOverlay::show();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MNTContentManager::getSoundEffectProductWithCompletionBlock([weak](std::optional<MNTProductList> packs, std::optional<foundation::Error> error) {
-        auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
-        if (!self || self->m_closed)
-            return;
-        if (self->showLoadError(error))
-            return;
-        self->setRetryVisible(false);
-        ui::ProgressOverlay::dismiss();
-        self->m_soundEffectPacks = packs.value_or(MNTProductList {});
-        std::vector<std::string> names;
-        for (const auto& p : self->m_soundEffectPacks)
-            names.push_back(p->name());
-        // A retry after a successful load starts from an empty strip.
-        self->buildPackStrip(names);
-        if (self->packButtonArray().empty()) {
-            // No pack to select: an empty list.
-            self->m_selectedProduct.reset();
-            self->m_soundEffects.clear();
-            self->reloadListToTop();
-            return;
-        }
-        self->selectPackButton(self->packButtonArray().front().get());
-        self->updateTable();
-    });
+    loadPackList(MNTContentManager::isGetSoundEffectProductQueryCached(), MNTContentManager::getSoundEffectProductWithCompletionBlock);
 }
 
 void MNTAddSoundEffectViewController::updateTable() {
-    auto button = selectedPackButton();
-    if (!button || button->tag() < 0 || button->tag() >= static_cast<int>(m_soundEffectPacks.size()))
+    if (!takeSelectedPack())
         return;
-    m_selectedProduct = m_soundEffectPacks[button->tag()];
-    if (!MNTContentManager::isGetSoundEffectBySoundEffectProductQueryCached(m_selectedProduct))
+    if (!MNTContentManager::isGetSoundEffectBySoundEffectProductQueryCached(selectedPack()))
         ui::ProgressOverlay::show();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MNTContentManager::getSoundEffectBySoundEffectProduct(m_selectedProduct, [weak](std::optional<MNTSoundList> sounds, std::optional<foundation::Error> error) {
+    MNTContentManager::getSoundEffectBySoundEffectProduct(selectedPack(), [weak](std::optional<MNTSoundList> sounds, std::optional<foundation::Error> error) {
         auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
-        if (!self || self->m_closed)
+        if (!self || self->isClosed() || !self->acceptLoadAnswer(error))
             return;
-        if (self->showLoadError(error))
-            return;
-        ui::ProgressOverlay::dismiss();
-        self->setRetryVisible(false);
         self->m_soundEffects = sounds.value_or(MNTSoundList {});
         self->reloadListToTop();
     });
@@ -104,21 +66,6 @@ void MNTAddSoundEffectViewController::updateTable() {
 void MNTAddSoundEffectViewController::stopPreview() {
     if (m_audioPlayer)
         m_audioPlayer->stop();
-}
-
-void MNTAddSoundEffectViewController::soundEffectPackButtonTapped(ui::Button& button) {
-    stopListScrolling();
-    setSelectedIndexPath(std::nullopt);
-    tableView()->selectItem(std::nullopt, false, ui::ScrollPosition::None);
-    pauseDisplayLink();
-    stopPreview();
-    selectPackButton(&button);
-    fadeOutVisibleRows();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scheduleReload([weak] {
-        if (auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock()))
-            self->updateTable();
-    });
 }
 
 void MNTAddSoundEffectViewController::configureCell(MNTListingTableViewCell& cell, int row) {
@@ -185,17 +132,9 @@ void MNTAddSoundEffectViewController::listingTableViewCellSelectedRowNumber(MNTL
     dismissViewController();
 }
 
-void MNTAddSoundEffectViewController::internetConnectionRetryButtonTapped() {
-    bool reachable = sys::Reachability::shared().isReachable();
-    setRetryVisible(!reachable);
-    if (reachable)
-        getSoundEffectList();
-}
-
 void MNTAddSoundEffectViewController::dismissViewController() {
-    if (m_closed)
+    if (!beginClosing())
         return;
-    m_closed = true;
     MNTPackBrowserViewController::dismissViewController();
     invalidateDisplayLink();
     stopPreview();

@@ -25,9 +25,9 @@ public:
 
     std::shared_ptr<MNTAddSoundEffectViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTAddSoundEffectViewControllerDelegate>& d) { m_delegate = d; }
-    const MNTProductList& soundEffectPacks() const { return m_soundEffectPacks; }
+    const MNTProductList& soundEffectPacks() const { return packs(); }
     const MNTSoundList& soundEffects() const { return m_soundEffects; }
-    std::shared_ptr<MNTShopProduct> selectedProduct() const { return m_selectedProduct; }
+    std::shared_ptr<MNTShopProduct> selectedProduct() const { return selectedPack(); }
     std::shared_ptr<av::AudioPlayer> audioPlayer() const { return m_audioPlayer; }
 
     // The folder the effects' files are read from (the app's resources unless a test sets one).
@@ -35,9 +35,8 @@ public:
     static std::string soundFilePath(const MNTSound& sound);
 
     void getSoundEffectList();
-    void updateTable();
-    void soundEffectPackButtonTapped(ui::Button& button);
-    void internetConnectionRetryButtonTapped() override;
+    void updateTable() override;
+    void soundEffectPackButtonTapped(ui::Button& button) { switchToPack(button); }
     void dismissViewController() override;
     void updateCellPlayingPercent();
     void audioPlayerDidFinishPlaying(bool successfully);
@@ -46,19 +45,16 @@ public:
     void listingTableViewCellSelectedRowNumber(MNTListingTableViewCell& cell, int rowNumber) override;
 
 protected:
-    void firstAppearance() override { getSoundEffectList(); }
+    void loadPacks() override { getSoundEffectList(); }
+    void clearItems() override { m_soundEffects.clear(); }
+    void stopPreview() override;
     int itemCount() const override { return static_cast<int>(m_soundEffects.size()); }
     void configureCell(MNTListingTableViewCell& cell, int row) override;
     void packButtonTapped(ui::Button& button) override { soundEffectPackButtonTapped(button); }
     void displayLinkCallback() override { updateCellPlayingPercent(); }
 
 private:
-    void stopPreview();
-
     std::weak_ptr<MNTAddSoundEffectViewControllerDelegate> m_delegate;
-    MNTProductList m_soundEffectPacks;
     MNTSoundList m_soundEffects;
-    std::shared_ptr<MNTShopProduct> m_selectedProduct;
     std::shared_ptr<av::AudioPlayer> m_audioPlayer;
-    bool m_closed { false };
 };

@@ -82,74 +82,24 @@ void MNTAddVideoEffectViewController::layoutHeader(const ui::Rect& area) {
 }
 
 void MNTAddVideoEffectViewController::getVideoEffectList() {
-    if (!sys::Reachability::shared().isReachable() && !MNTContentManager::isGetVideoEffectProductQueryCached()) {
-        setRetryVisible(true);
+    if (!loadPackList(MNTContentManager::isGetVideoEffectProductQueryCached(), MNTContentManager::getVideoEffectPacksWithCompletionBlock))
         ui::ProgressOverlay::dismiss();
-        return;
-    }
-    setRetryVisible(false);
-    if (!MNTContentManager::isGetVideoEffectProductQueryCached())
-        ui::ProgressOverlay::show();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MNTContentManager::getVideoEffectPacksWithCompletionBlock([weak](std::optional<MNTProductList> packs, std::optional<foundation::Error> error) {
-        auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
-        if (!self || self->m_closed)
-            return;
-        if (self->showLoadError(error))
-            return;
-        self->setRetryVisible(false);
-        ui::ProgressOverlay::dismiss();
-        self->m_videoEffectPacks = packs.value_or(MNTProductList {});
-        std::vector<std::string> names;
-        for (const auto& p : self->m_videoEffectPacks)
-            names.push_back(p->name());
-        self->buildPackStrip(names);
-        if (self->packButtonArray().empty()) {
-            self->m_selectedVideoEffectProduct.reset();
-            self->m_videoEffects.clear();
-            self->reloadListToTop();
-            return;
-        }
-        self->selectPackButton(self->packButtonArray().front().get());
-        self->updateTable();
-    });
 }
 
 void MNTAddVideoEffectViewController::updateTable() {
-    auto button = selectedPackButton();
-    if (!button || button->tag() < 0 || button->tag() >= static_cast<int>(m_videoEffectPacks.size()))
+    if (!takeSelectedPack())
         return;
-    m_selectedVideoEffectProduct = m_videoEffectPacks[button->tag()];
-    if (!MNTContentManager::isGetVideoEffectByVideoEffectProductQueryCached(m_selectedVideoEffectProduct))
+    if (!MNTContentManager::isGetVideoEffectByVideoEffectProductQueryCached(selectedPack()))
         ui::ProgressOverlay::show();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     MNTContentManager::getVideoEffectByVideoEffectProduct(
-        m_selectedVideoEffectProduct, [weak](std::optional<MNTVideoEffectList> effects, std::optional<foundation::Error> error) {
+        selectedPack(), [weak](std::optional<MNTVideoEffectList> effects, std::optional<foundation::Error> error) {
             auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
-            if (!self || self->m_closed)
+            if (!self || self->isClosed() || !self->acceptLoadAnswer(error))
                 return;
-            if (self->showLoadError(error))
-                return;
-            ui::ProgressOverlay::dismiss();
-            self->setRetryVisible(false);
             self->m_videoEffects = effects.value_or(MNTVideoEffectList {});
             self->reloadListToTop();
         });
-}
-
-void MNTAddVideoEffectViewController::videoEffectPackButtonTapped(ui::Button& button) {
-    stopListScrolling();
-    setSelectedIndexPath(std::nullopt);
-    tableView()->selectItem(std::nullopt, false, ui::ScrollPosition::None);
-    pauseDisplayLink();
-    m_playerView->pause();
-    selectPackButton(&button);
-    fadeOutVisibleRows();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scheduleReload([weak] {
-        if (auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock()))
-            self->updateTable();
-    });
 }
 
 double MNTAddVideoEffectViewController::playingPercent() const {
@@ -351,7 +301,7 @@ void MNTAddVideoEffectViewController::startDownload(int row) {
         effect,
         [weak, format](int32_t percent) {
             auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
-            if (self && !self->m_closed && self->m_isDownloading)
+            if (self && !self->isClosed() && self->m_isDownloading)
                 ui::ProgressOverlay::showWithStatus(foundation::format(format.c_str(), percent));
         },
         [weak, effect](bool success, std::optional<foundation::Error> error) {
@@ -363,7 +313,7 @@ void MNTAddVideoEffectViewController::startDownload(int row) {
 void MNTAddVideoEffectViewController::downloadFinished(const std::shared_ptr<MNTVideoEffect>& effect, bool success,
                                                        std::optional<foundation::Error> error) {
     m_isDownloading = false;
-    if (m_closed)
+    if (isClosed())
         return;
     if (error && m_isDownloadCanceled) {
         m_isDownloadCanceled = false;
@@ -411,7 +361,7 @@ void MNTAddVideoEffectViewController::overlayTouched() {
 void MNTAddVideoEffectViewController::updateCellPlayingPercent() { setPreviewProgress(playingPercent()); }
 
 void MNTAddVideoEffectViewController::videoPlayerChangedStatusPlaying(bool playing) {
-    if (playing && !m_closed)
+    if (playing && !isClosed())
         runDisplayLink();
 }
 
@@ -419,24 +369,16 @@ void MNTAddVideoEffectViewController::videoPlayerReachedEnd(MNTVideoPlayerView&)
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_playerView->rewindWithCompletionBlock([weak] {
         auto self = std::static_pointer_cast<MNTAddVideoEffectViewController>(weak.lock());
-        if (!self || self->m_closed)
+        if (!self || self->isClosed())
             return;
         self->updateCellPlayingPercent();
         self->pauseDisplayLink();
     });
 }
 
-void MNTAddVideoEffectViewController::internetConnectionRetryButtonTapped() {
-    bool reachable = sys::Reachability::shared().isReachable();
-    setRetryVisible(!reachable);
-    if (reachable)
-        getVideoEffectList();
-}
-
 void MNTAddVideoEffectViewController::dismissViewController() {
-    if (m_closed)
+    if (!beginClosing())
         return;
-    m_closed = true;
     MNTPackBrowserViewController::dismissViewController();
     m_overlayTouchObserver.reset();
     m_playerView->pause();

@@ -34,9 +34,9 @@ public:
 
     std::shared_ptr<MNTAddVideoEffectViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTAddVideoEffectViewControllerDelegate>& d) { m_delegate = d; }
-    const MNTProductList& videoEffectPacks() const { return m_videoEffectPacks; }
+    const MNTProductList& videoEffectPacks() const { return packs(); }
     const MNTVideoEffectList& videoEffects() const { return m_videoEffects; }
-    std::shared_ptr<MNTShopProduct> selectedVideoEffectProduct() const { return m_selectedVideoEffectProduct; }
+    std::shared_ptr<MNTShopProduct> selectedVideoEffectProduct() const { return selectedPack(); }
     const std::shared_ptr<MNTVideoPlayerView>& playerView() const { return m_playerView; }
     const std::shared_ptr<av::MutableComposition>& clipComposition() const { return m_clipComposition; }
     const av::VideoCompositionPtr& clipVideoComposition() const { return m_clipVideoComposition; }
@@ -51,9 +51,8 @@ public:
     static std::string effectFolder(const MNTVideoEffect& effect);
 
     void getVideoEffectList();
-    void updateTable();
-    void videoEffectPackButtonTapped(ui::Button& button);
-    void internetConnectionRetryButtonTapped() override;
+    void updateTable() override;
+    void videoEffectPackButtonTapped(ui::Button& button) { switchToPack(button); }
     void dismissViewController() override;
     bool setUpCompositionUsingVideoEffect(const std::shared_ptr<MNTVideoEffect>& effect);
     void updateCellPlayingPercent();
@@ -70,7 +69,9 @@ public:
 protected:
     void createAndPlaceSubViews() override;
     void layoutHeader(const ui::Rect& area) override;
-    void firstAppearance() override { getVideoEffectList(); }
+    void loadPacks() override { getVideoEffectList(); }
+    void clearItems() override { m_videoEffects.clear(); }
+    void stopPreview() override { m_playerView->pause(); }
     int itemCount() const override { return static_cast<int>(m_videoEffects.size()); }
     void configureCell(MNTListingTableViewCell& cell, int row) override;
     void packButtonTapped(ui::Button& button) override { videoEffectPackButtonTapped(button); }
@@ -88,9 +89,7 @@ private:
     static void deleteEffectFolder(const MNTVideoEffect& effect);
 
     std::weak_ptr<MNTAddVideoEffectViewControllerDelegate> m_delegate;
-    MNTProductList m_videoEffectPacks;
     MNTVideoEffectList m_videoEffects;
-    std::shared_ptr<MNTShopProduct> m_selectedVideoEffectProduct;
     std::shared_ptr<av::MutableComposition> m_clipComposition;
     av::VideoCompositionPtr m_clipVideoComposition;
     av::AudioMixPtr m_audioMix;
@@ -99,5 +98,4 @@ private:
     foundation::NotificationObserverToken m_overlayTouchObserver;
     bool m_isDownloadCanceled { false };
     bool m_isDownloading { false };
-    bool m_closed { false };
 };

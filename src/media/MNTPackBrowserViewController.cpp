@@ -5,6 +5,8 @@
 #include "editor/MNTAppStyle.hpp"
 #include "editor/MNTMenuButton.hpp"
 #include "foundation/Format.hpp"
+#include "model/MNTShopProduct.hpp"
+#include "system/Reachability.hpp"
 #include "ui/Animation.hpp"
 #include "ui/ProgressOverlay.hpp"
 
@@ -159,7 +161,7 @@ void MNTPackBrowserViewController::viewDidAppear(bool animated) {
     if (!m_firstLaunch)
         return;
     m_firstLaunch = false;
-    firstAppearance();
+    loadPacks();
 }
 
 void MNTPackBrowserViewController::buildPackStrip(const std::vector<std::string>& names) {
@@ -223,14 +225,87 @@ void MNTPackBrowserViewController::fadeOutVisibleRows() {
             cell->show(false, true, static_cast<double>(n - k) * kFadeStep);
 }
 
-void MNTPackBrowserViewController::scheduleReload(std::function<void()> reload) {
+void MNTPackBrowserViewController::switchToPack(ui::Button& button) {
+    stopListScrolling();
+    m_selectedIndexPath.reset();
+    m_tableView->selectItem(std::nullopt, false, ui::ScrollPosition::None);
+    pauseDisplayLink();
+    stopPreview();
+    selectPackButton(&button);
+    fadeOutVisibleRows();
     if (m_reloadTimer)
         m_reloadTimer->invalidate();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_reloadTimer = ui::Timer::scheduled(kReloadDelay, false, [weak, reload = std::move(reload)](ui::Timer&) {
-        if (weak.lock())
-            reload();
+    m_reloadTimer = ui::Timer::scheduled(kReloadDelay, false, [weak](ui::Timer&) {
+        if (auto self = std::static_pointer_cast<MNTPackBrowserViewController>(weak.lock()))
+            self->updateTable();
     });
+}
+
+bool MNTPackBrowserViewController::loadPackList(bool cached, void (*load)(MNTProductsCompletion)) {
+    if (!sys::Reachability::shared().isReachable() && !cached) {
+        setRetryVisible(true);
+        return false;
+    }
+    setRetryVisible(false);
+    if (!cached)
+        ui::ProgressOverlay::show();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    load([weak](std::optional<MNTProductList> packs, std::optional<foundation::Error> error) {
+        auto self = std::static_pointer_cast<MNTPackBrowserViewController>(weak.lock());
+        if (!self || self->m_closed || !self->acceptLoadAnswer(error))
+            return;
+        self->showPacks(packs.value_or(MNTProductList {}));
+    });
+    return true;
+}
+
+void MNTPackBrowserViewController::showPacks(MNTProductList packs) {
+    m_packs = std::move(packs);
+    std::vector<std::string> names;
+    for (const auto& p : m_packs)
+        names.push_back(p->name());
+    // A retry after a successful load starts from an empty strip.
+    buildPackStrip(names);
+    if (m_packButtonArray.empty()) {
+        // No pack to select: an empty list.
+        m_selectedPack.reset();
+        clearItems();
+        reloadListToTop();
+        return;
+    }
+    selectPackButton(m_packButtonArray.front().get());
+    updateTable();
+}
+
+bool MNTPackBrowserViewController::takeSelectedPack() {
+    auto button = m_selectedPackButton;
+    if (!button || button->tag() < 0 || button->tag() >= static_cast<int>(m_packs.size()))
+        return false;
+    m_selectedPack = m_packs[button->tag()];
+    return true;
+}
+
+bool MNTPackBrowserViewController::acceptLoadAnswer(const std::optional<foundation::Error>& error) {
+    if (showLoadError(error))
+        return false;
+    ui::ProgressOverlay::dismiss();
+    setRetryVisible(false);
+    return true;
+}
+
+void MNTPackBrowserViewController::internetConnectionRetryButtonTapped() {
+    bool reachable = sys::Reachability::shared().isReachable();
+    setRetryVisible(!reachable);
+    if (reachable)
+        loadPacks();
+}
+
+bool MNTPackBrowserViewController::beginClosing() {
+    if (m_closed)
+        return false;
+    m_closed = true;
+    return true;
 }
 
 void MNTPackBrowserViewController::reloadListToTop() {

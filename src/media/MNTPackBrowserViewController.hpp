@@ -1,8 +1,9 @@
 #pragma once
 // What the sound-effect, video-effect and music browsers share: a card with a top bar (cancel
 // button and title), an optional area under it, the pack bar with its horizontal strip of pack
-// buttons, the item list of listing rows and the retry button over the list. The browsers own
-// the loads, the previews and the choices. Main thread only.
+// buttons, the item list of listing rows and the retry button over the list, and the loads of
+// the pack list and the switch between packs. The browsers own the item loads, the previews and
+// the choices. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,11 +15,10 @@
 #include "av/AudioPlayer.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "media/MNTListingTableViewCell.hpp"
+#include "model/MNTContentManager.hpp"
 #include "ui/CollectionView.hpp"
 #include "ui/Label.hpp"
 #include "ui/Ticker.hpp"
-
-class MNTShopProduct;
 
 class MNTPackBrowserViewController : public MNTBaseViewController,
                                      public ui::CollectionViewDataSource,
@@ -50,6 +50,9 @@ public:
     const std::vector<std::shared_ptr<ui::Button>>& packButtonArray() const { return m_packButtonArray; }
     ui::Button* selectedPackButton() const { return m_selectedPackButton.get(); }
     std::optional<ui::IndexPath> selectedIndexPath() const { return m_selectedIndexPath; }
+    // The catalogue's packs as last loaded, and the one whose items the list shows.
+    const MNTProductList& packs() const { return m_packs; }
+    std::shared_ptr<MNTShopProduct> selectedPack() const { return m_selectedPack; }
     ui::DisplayLink* displayLink() const { return m_displayLink.get(); }
     bool firstLaunch() const { return m_firstLaunch; }
     bool isTableViewScrolling() const { return m_isTableViewScrolling; }
@@ -71,18 +74,26 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override { m_isTableViewScrolling = false; }
 
     void cancelButtonTapped() { dismissViewController(); }
+    // Loads the pack list again when the network is back; the button stays while it is not.
+    void internetConnectionRetryButtonTapped();
 
 protected:
     // The title key and the height of the area between the top bar and the pack bar.
     MNTPackBrowserViewController(std::string titleKey, double headerHeight);
 
     virtual void createAndPlaceSubViews();
-    virtual void firstAppearance() = 0;
+    // Loads the pack list (on the first appearance and on a retry).
+    virtual void loadPacks() = 0;
+    // Loads the selected pack's items into the list.
+    virtual void updateTable() = 0;
+    // Empties the item list (a pack list without packs).
+    virtual void clearItems() = 0;
+    // Stops the preview that plays, if any.
+    virtual void stopPreview() = 0;
     virtual int itemCount() const = 0;
     // Fills a row (status, title, progress) before it fades in.
     virtual void configureCell(MNTListingTableViewCell& cell, int row) = 0;
     virtual void packButtonTapped(ui::Button& button) = 0;
-    virtual void internetConnectionRetryButtonTapped() = 0;
     // The widest the strip may be; the screen's width unless a browser says otherwise.
     virtual double maximumStripWidth() const;
     virtual void displayLinkCallback() = 0;
@@ -98,8 +109,22 @@ protected:
     void stopListScrolling();
     // Fades the visible rows out, the lowest first.
     void fadeOutVisibleRows();
-    // The reload that follows a pack tap, after kReloadDelay.
-    void scheduleReload(std::function<void()> reload);
+    // Offline with no cached list: the retry button, and false. Otherwise the overlay while an
+    // uncached list loads, then one strip button per pack, the first pack selected and its items
+    // loaded (an empty list when there is no pack).
+    bool loadPackList(bool cached, void (*load)(MNTProductsCompletion));
+    // Takes the selected button's pack as the selected pack; false when there is none.
+    bool takeSelectedPack();
+    // A finished list load: its error shown and false, or the overlay and the retry button
+    // hidden and true.
+    bool acceptLoadAnswer(const std::optional<foundation::Error>& error);
+    // A pack tap: the list stops, the selection and the preview end, the rows fade out and the
+    // pack's items load after kReloadDelay.
+    void switchToPack(ui::Button& button);
+    // Once the screen begins to close, answers that come later are dropped. False when it had
+    // already begun.
+    bool beginClosing();
+    bool isClosed() const { return m_closed; }
     void setRetryVisible(bool visible) { m_internetConnectionRetryButton->setHidden(!visible); }
     // A failed list load: offline shows the retry button, anything else the error. True when
     // there was an error to show.
@@ -110,14 +135,18 @@ protected:
     void pauseDisplayLink() { m_displayLink->setPaused(true); }
     void runDisplayLink() { m_displayLink->setPaused(false); }
     void invalidateDisplayLink() { m_displayLink->setPaused(true); m_displayLink->invalidate(); }
-    void clearFirstLaunch() { m_firstLaunch = false; }
     ui::View* headerContainer() const { return m_headerContainer.get(); }
     std::shared_ptr<MNTListingTableViewCellDelegate> cellDelegate();
 
 private:
+    void showPacks(MNTProductList packs);
+
     std::string m_titleKey;
     double m_headerHeight { 0 };
     bool m_firstLaunch { true };
+    bool m_closed { false };
+    MNTProductList m_packs;
+    std::shared_ptr<MNTShopProduct> m_selectedPack;
     bool m_isTableViewScrolling { false };
     double m_packStripWidth { 0 };
     std::optional<ui::IndexPath> m_selectedIndexPath;
