@@ -91,7 +91,9 @@ extern char** environ;
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "foundation/Dispatch.hpp"
+#include "AlbumScreens.hpp"
 #include "BrowserScreens.hpp"
+#include "media/MNTMediaServices.hpp"
 #include "MenuScreen.hpp"
 #include "TrimScreens.hpp"
 #include "TextEditScreen.hpp"
@@ -557,11 +559,24 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
         { "clip-edit", { "the clip edit screen on a generated clip (clipedit.* test identifiers)", showClipEdit } },
-        { "image-picker", { "the image picker over the fake backend: stock results in the grid", [](Session& s) {
+        { "image-picker", { "the image picker over the fake backend: stock results in the grid; ALBUMS opens the photo chooser over a generated library", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);
               s.sim->advance(0);
+              MNTInstallAlbumChooser(renderPhotoLibrary());
               s.keepAlive = buildImagePicker(*s.sim, root);
+          } } },
+        { "albums", { "the photo chooser over a generated library: its folders, then a folder's photos and movies (tap a row)", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildAlbumChooser(*s.sim, root, false);
+          } } },
+        { "albums-images", { "the photo chooser in its pictures-only mode, as the image picker's ALBUMS opens it", [](Session& s) {
+              auto root = colourfulRoot();
+              s.window->setRootViewController(root);
+              s.sim->advance(0);
+              s.keepAlive = buildAlbumChooser(*s.sim, root, true);
           } } },
         { "voice", { "the voice-over recorder over a generated project, a synthetic microphone (record with tapid recordButton)", [](Session& s) {
               auto root = colourfulRoot();

@@ -5,10 +5,13 @@
 
 #include "draw/Context.hpp"
 #include "media/MNTAddImageViewController.hpp"
+#include "media/MNTAlbumChooserViewController.hpp"
+#include "media/MNTMediaServices.hpp"
 #include "media/MNTNetworkHandler.hpp"
 #include "media/MNTStockSearch.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTContentManager.hpp"
+#include "support/DrawFixtures.hpp"
 #include "support/LocalHttpServer.hpp"
 
 namespace {
@@ -232,6 +235,51 @@ TEST_F(ImagePickerTest, AnAlbumPickArrivesUprightAndAHugeOneScaledDown) {
     ASSERT_TRUE(settle([&] { return chosen->images.size() == 2; }));
     EXPECT_EQ(chosen->images.back()->size().width, 2250);
     EXPECT_EQ(chosen->images.back()->size().height, 150);
+}
+
+TEST_F(ImagePickerTest, AnExifRotatedPickFromThePhotoChooserArrivesUpright) {
+    open();
+    const std::string pictures = dir.file("Pictures");
+    ASSERT_TRUE(foundation::files::createDirectory(pictures).ok());
+    auto halves = draw::decodeImage(twoHalvesJpeg());
+    ASSERT_TRUE(halves.ok());
+    ASSERT_TRUE(foundation::files::writeFileAtomically(pictures + "/turned.jpg", testsupport::jpegWithExifOrientation(**halves, 6)).ok());
+    testsupport::MovieOptions movie;
+    movie.seconds = 1;
+    ASSERT_TRUE(testsupport::makeMovie(pictures + "/moving.mov", movie));
+    MNTInstallAlbumChooser(std::make_shared<sys::PhotoLibrary>(pictures, dir.file("Videos")));
+
+    sim->tapView(screen->albumsButton());
+    rest();
+    auto chooser = std::dynamic_pointer_cast<MNTAlbumChooserViewController>(screen->presentedViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->mode(), MNTAlbumChooserMode::ImagesOnly);
+    ASSERT_TRUE(settle([&] { return chooser->isLoaded(); }));
+    sim->advance(0.1);
+    auto folder = chooser->foldersTableView()->cellForItem(ui::IndexPath::make(0));
+    ASSERT_TRUE(folder);
+    sim->tapView(folder.get());
+    ASSERT_TRUE(settle([&] { return chooser->isLoaded(); }));
+    // Pictures only: the movie beside the photo is not offered.
+    ASSERT_EQ(chooser->assets().size(), 1u);
+    sim->advance(0.1);
+    auto cell = chooser->assetsCollectionView()->cellForItem(ui::IndexPath::make(0));
+    ASSERT_TRUE(cell);
+    sim->tapView(cell.get());
+    ASSERT_TRUE(settle([&] { return !chosen->images.empty(); }));
+    rest();
+    ASSERT_EQ(chosen->images.size(), 1u);
+    auto image = chosen->images.front();
+    EXPECT_EQ(image->orientation(), draw::ImageOrientation::Up);
+    EXPECT_EQ(image->size().width, 32);
+    EXPECT_EQ(image->size().height, 64);
+    auto top = image->pixelAt(16, 8), bottom = image->pixelAt(16, 56);
+    ASSERT_TRUE(top && bottom);
+    EXPECT_GT(top->r, 0.8);
+    EXPECT_GT(bottom->b, 0.8);
+    // Both the chooser and the picker closed.
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->presentingViewController());
 }
 
 TEST_F(ImagePickerTest, ATabletGridHasCellsForAFourHundredFiftyPointCard) {
