@@ -3,6 +3,7 @@
 #include "analytics/DQAnalytics.hpp"
 #include "app/MNTAnalyticsManager.hpp"
 #include "app/MNTDQAnalytics.hpp"
+#include "app/MNTHandOffImport.hpp"
 #include "app/MNTOnboardingViewController.hpp"
 #include "app/MNTProjectsViewController.hpp"
 #include "editor/MNTVideoPlayerView.hpp"
@@ -42,6 +43,11 @@ bool MNTAppDelegate::didFinishLaunchingWithOptions() {
     ui::Application::shared().lifecycleHandler = [weak](ui::ApplicationEvent event) {
         if (auto self = weak.lock())
             self->handleApplicationEvent(event);
+    };
+    // A file dropped on the window is handed over as another app's would be.
+    ui::Application::shared().fileDropHandler = [weak](const std::string& path) {
+        if (auto self = weak.lock())
+            (void)self->applicationOpenURL(MNTHandOffImport::fileURLForPath(path));
     };
     // 3, 4: the one gallery (its screen loads when first shown) and the event facade.
     m_projectsViewController = std::make_shared<MNTProjectsViewController>();
@@ -177,6 +183,9 @@ void MNTAppDelegate::handleApplicationEvent(ui::ApplicationEvent event) {
 void MNTAppDelegate::applicationWillTerminate() {
     ui::Application::shared().lifecycleHandler = nullptr;
     m_sendLaunchObserver.reset();
+    ui::Application::shared().fileDropHandler = nullptr;
+    m_instanceListener.reset();
+    m_handOffs.clear();
     // A player still running in an editor (a quit that did not go through its back button) stops
     // before the clients do.
     if (m_projectsViewController)

@@ -6,16 +6,25 @@
 // Services a desktop does not have are adapters that do nothing: the attribution service (nothing
 // to start at launch or on activation), the push service (no registration, no pending local
 // notifications to remove) and the social sign-in (no token to clear).
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "editor/MNTAppDelegateAccess.hpp"
+#include "foundation/Error.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "ui/Application.hpp"
 #include "ui/Window.hpp"
 
+class MNTInstallConversionSource;
+class MNTInstallSourceReporter;
+namespace sys::instance {
+class Listener;
+}
 class MNTProjectsViewController;
 namespace sys {
 class HttpClient;
@@ -68,6 +77,20 @@ public:
     // client and every HTTP and remote-configuration task are cancelled and joined.
     void applicationWillTerminate();
 
+    // Files from other apps (the command line, a drop on the window, a later instance), as a
+    // "file://" URL or an absolute path: an existing picture or movie becomes a new project opened
+    // in the editor over the gallery, once the gallery shows (an open editor is left and saved
+    // first). False for anything else.
+    bool applicationOpenURL(const std::string& url);
+    // Whether a hand-off is under way or waiting.
+    bool hasPendingHandOffs() const { return m_handingOff || !m_handOffs.empty(); }
+    // Takes what later instances hand over in the socket folder until the app ends.
+    foundation::Status listenForOtherInstances(const std::string& socketFolder);
+    // A push message as an alert over the top-most screen (a desktop has no push service).
+    void handleNotification(const nlohmann::json& payload);
+    // Reports the install's source each time the conversion source delivers its data.
+    void startInstallSourceReport(const std::shared_ptr<MNTInstallConversionSource>& source);
+
     std::shared_ptr<ui::Window> window() override { return m_window; }
     void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }
     std::shared_ptr<MNTProjectsViewController> projectsViewController() const { return m_projectsViewController; }
@@ -76,6 +99,8 @@ public:
 private:
     explicit MNTAppDelegate(MNTAppDelegateEnvironment environment);
     void setAppearance();
+    // Hand-offs run one after another: each opens its editor before the next starts.
+    void startNextHandOff();
 
     MNTAppDelegateEnvironment m_environment;
     std::shared_ptr<ui::Window> m_window;
@@ -83,4 +108,8 @@ private:
     std::shared_ptr<sys::RemoteConfig> m_remoteConfig;
     foundation::NotificationObserverToken m_sendLaunchObserver;
     bool m_launched { false };
+    std::deque<std::string> m_handOffs;
+    bool m_handingOff { false };
+    std::shared_ptr<sys::instance::Listener> m_instanceListener;
+    std::shared_ptr<MNTInstallSourceReporter> m_installReporter;
 };

@@ -35,6 +35,12 @@ foundation::Size playerAreaSize() {
     return { screen.width, screen.height - 320 };
 }
 
+void fail(const MNTHandOffImport::Presenter& presenter, const std::string& message) {
+    ui::ProgressOverlay::showError(message);
+    if (presenter.failed)
+        presenter.failed();
+}
+
 // Steps 1 and 2 of both imports: the overlay, and the gallery free of presented screens.
 std::shared_ptr<ui::ViewController> prepare(const MNTHandOffImport::Presenter& presenter) {
     ui::ProgressOverlay::showWithStatus(MNTConstants::getLocalizedString("IMPORTING"));
@@ -54,6 +60,8 @@ void openEditor(const std::shared_ptr<MNTVideoProject>& project, const MNTHandOf
     if (!gallery) {
         foundation::logMessage("hand-off: no gallery to open the editor from");
         ui::ProgressOverlay::dismiss();
+        if (presenter.failed)
+            presenter.failed();
         return;
     }
     auto editor = MNTVideoProjectEditViewController::initWithVideoProject(project);
@@ -120,6 +128,21 @@ std::string MNTHandOffImport::pathOfFileURL(const std::string& url) {
     return path;
 }
 
+std::string MNTHandOffImport::fileURLForPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
 std::shared_ptr<MNTCanvasRatio> MNTHandOffImport::getCanvasRatioForSize(const foundation::Size& size) {
     auto ratios = MNTContentManager::canvasRatios();
     std::shared_ptr<MNTCanvasRatio> result = ratios.size() > 1 ? ratios[1] : (ratios.empty() ? nullptr : ratios[0]);
@@ -139,7 +162,7 @@ std::shared_ptr<MNTCanvasRatio> MNTHandOffImport::getCanvasRatioForSize(const fo
 void MNTHandOffImport::startEditingWithInterAppTransferredImage(const draw::ImagePtr& image, const Presenter& presenter) {
     prepare(presenter);
     if (!image) {
-        ui::ProgressOverlay::showError(kImageFailedText);
+        fail(presenter, kImageFailedText);
         return;
     }
     auto ratio = getCanvasRatioForSize(image->size());
@@ -147,12 +170,12 @@ void MNTHandOffImport::startEditingWithInterAppTransferredImage(const draw::Imag
     MNTVideoHandler::createVideoFromImageWithAssetWriter(
         image, moviePath, kImageMovieSeconds, [ratio, presenter](const std::optional<std::string>& url, const std::optional<foundation::Error>& error) {
             if (error || !url) {
-                ui::ProgressOverlay::showError(kImageFailedText);
+                fail(presenter, kImageFailedText);
                 return;
             }
             auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, playerAreaSize());
             if (!project) {
-                ui::ProgressOverlay::showError(kImageFailedText);
+                fail(presenter, kImageFailedText);
                 return;
             }
             auto clip = firstClip(*url, project);
@@ -160,7 +183,7 @@ void MNTHandOffImport::startEditingWithInterAppTransferredImage(const draw::Imag
             project->addClip(clip, MNTAddClipOperationAppendMove, [project, clip, presenter](const std::optional<foundation::Error>& added) {
                 foundation::dispatch::asyncMain([project, clip, presenter, added] {
                     if (added) {
-                        ui::ProgressOverlay::showError(added->message);
+                        fail(presenter, added->message);
                         return;
                     }
                     setThumbnail(clip);
@@ -177,7 +200,7 @@ void MNTHandOffImport::startEditingWithAssetURL(const std::string& path, const P
         dimensions = getVideoTrackDimensions(*asset);
     auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(getCanvasRatioForSize(dimensions), playerAreaSize());
     if (!project) {
-        ui::ProgressOverlay::showError(MNTConstants::getLocalizedString("The project could not be made"));
+        fail(presenter, MNTConstants::getLocalizedString("The project could not be made"));
         return;
     }
     auto clip = firstClip(path, project);
@@ -185,7 +208,7 @@ void MNTHandOffImport::startEditingWithAssetURL(const std::string& path, const P
     project->addClip(clip, MNTAddClipOperationAppendCopy, [project, clip, presenter](const std::optional<foundation::Error>& error) {
         foundation::dispatch::asyncMain([project, clip, presenter, error] {
             if (error) {
-                ui::ProgressOverlay::showError(error->message);
+                fail(presenter, error->message);
                 return;
             }
             setThumbnail(clip);

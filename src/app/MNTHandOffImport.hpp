@@ -24,6 +24,8 @@ public:
     static Kind kindOfFile(const std::string& path);
     // "file:///a%20b.mp4" or an absolute path; "" for anything else.
     static std::string pathOfFileURL(const std::string& url);
+    // The "file://" URL of an absolute path, every byte but unreserved ones and "/" escaped.
+    static std::string fileURLForPath(const std::string& path);
     // The built-in ratio of the shape: 16 x 9 when wider than high, 9 x 16 when higher, 1 x 1
     // otherwise (a movie without a picture too).
     static std::shared_ptr<MNTCanvasRatio> getCanvasRatioForSize(const foundation::Size& size);
@@ -36,6 +38,8 @@ public:
         std::function<void(const std::shared_ptr<MNTVideoProject>& project)> openEditor;
         // Told once the editor is presented (tests).
         std::function<void(const std::shared_ptr<ui::ViewController>& editor)> presented;
+        // Told when the import ends with its error shown.
+        std::function<void()> failed;
     };
 
     // The image as a 10-second movie in a new project.

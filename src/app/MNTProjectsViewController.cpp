@@ -739,10 +739,10 @@ void MNTProjectsViewController::presentCard(const std::shared_ptr<ui::ViewContro
     presentViewController(screen, true);
 }
 
-void MNTProjectsViewController::openEditorWithProject(const std::shared_ptr<MNTVideoProject>& project) {
+void MNTProjectsViewController::openEditorWithProject(const std::shared_ptr<MNTVideoProject>& project, std::function<void()> presented) {
     m_editor = MNTVideoProjectEditViewController::initWithVideoProject(project);
     m_editor->setDelegate(std::static_pointer_cast<MNTProjectsViewController>(shared_from_this()));
-    presentViewController(m_editor, true);
+    presentViewController(m_editor, true, std::move(presented));
 }
 
 bool MNTProjectsViewController::leaveEditor(std::function<void()> whenClosed) {

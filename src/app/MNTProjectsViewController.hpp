@@ -84,8 +84,9 @@ public:
     // Leaves the editor as its back button does (the window's close button): false when no
     // editor is up. whenClosed runs once it has saved and the gallery has handled it.
     bool leaveEditor(std::function<void()> whenClosed = {});
-    // Presents the editor on a prepared project, with the gallery as its delegate.
-    void openEditorWithProject(const std::shared_ptr<MNTVideoProject>& project);
+    // Presents the editor on a prepared project, with the gallery as its delegate; presented runs
+    // once it is up.
+    void openEditorWithProject(const std::shared_ptr<MNTVideoProject>& project, std::function<void()> presented = {});
     // Runs the task once the gallery has appeared (at once when it has).
     void whenShown(std::function<void()> task);
 

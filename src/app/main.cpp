@@ -11,13 +11,20 @@
 //   --screenshot FILE.png   writes what the window shows to a PNG before quitting
 //   --quit-after SECONDS    quits by itself after that long
 //   --share PROJECT_ID      opens the stored project on the export and share screen over the gallery
+//   FILE...                 pictures (.png, .jpg, .jpeg) and movies (.mp4, .mov), as another app
+//                           hands them over: each opens as a new project in the editor (after
+//                           "--" a name may start with "-"). Files dropped on the window do the
+//                           same. When Montaro already runs on this data folder, the files go to
+//                           it and this start ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/MNTEditorLaunch.hpp"
 #include "app/MNTAppDelegate.hpp"
+#include "app/MNTHandOffImport.hpp"
 #include "app/MNTProjectsViewController.hpp"
 #include "app/MNTShareViewController.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
@@ -32,6 +39,7 @@
 #include "model/MNTVideoProject.hpp"
 #include "model/MNTVideoProjectHandler.hpp"
 #include "system/Handoff.hpp"
+#include "system/SingleInstance.hpp"
 #include "ui/Application.hpp"
 #include "ui/CloseRequest.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -51,7 +59,8 @@ void finishWork() {
 
 void usage() {
     std::puts("Usage: montaro [--headless] [--new-project 16:9|1:1|9:16 | --project ID] [--add FILE]...\n"
-              "               [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]");
+              "               [--screenshot FILE.png] [--quit-after SECONDS] [--share PROJECT_ID] [--version]\n"
+              "               [--] [FILE.mp4|FILE.mov|FILE.png|FILE.jpg]...");
 }
 
 }  // namespace
@@ -72,8 +81,14 @@ int main(int argc, char** argv) {
     double quitAfter = 0;
     std::string shareProjectID;
     MNTEditorLaunchOptions launch;
+    std::vector<std::string> handedFiles;
+    bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--version")) {
+        if (onlyFiles || argv[i][0] != '-') {
+            handedFiles.push_back(argv[i]);
+        } else if (!std::strcmp(argv[i], "--")) {
+            onlyFiles = true;
+        } else if (!std::strcmp(argv[i], "--version")) {
             std::puts("Montaro 0.1");
             return 0;
         } else if (!std::strcmp(argv[i], "--help")) {
@@ -99,17 +114,6 @@ int main(int argc, char** argv) {
             return 64;
         }
     }
-    ui::Screen::loadFromSettings();
-    auto& app = ui::Application::shared();
-    // Copies handed to other apps by an earlier run are no longer read.
-    MNTShareViewController::emptyShareFolder();
-    // Other apps' addresses go to the desktop's handlers; the app's settings page has none.
-    app.openURLHandler = [](const std::string& url) {
-        if (url == ui::Application::kOpenSettingsURL)
-            foundation::logFormat("open %s", url.c_str());
-        else
-            sys::Handoff::shared().openURL(url);
-    };
     if (launch.newProjectRatio && launch.projectID) {
         std::fprintf(stderr, "Montaro: --new-project and --project cannot be given together\n");
         return 64;
@@ -119,8 +123,46 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Montaro: --share cannot be given with --new-project, --project or --add\n");
         return 64;
     }
+    if ((opensEditor || !shareProjectID.empty()) && !handedFiles.empty()) {
+        std::fprintf(stderr, "Montaro: files to open cannot be given with --new-project, --project, --add or --share\n");
+        return 64;
+    }
+    std::vector<std::string> refusedFiles;
+    auto acceptedFiles = sys::instance::acceptedPaths(sys::instance::absolutePaths(handedFiles), &refusedFiles);
+    for (const auto& path : refusedFiles)
+        std::fprintf(stderr, "Montaro: no such file: %s\n", path.c_str());
+    ui::Screen::loadFromSettings();
+    auto& app = ui::Application::shared();
 
     auto delegate = MNTAppDelegate::make();
+    // One instance a data folder, since two would write its projects at once: a later start hands
+    // its files to the running one and ends.
+    if (auto folder = sys::instance::socketFolder(foundation::paths::dataFolder()); !folder.ok()) {
+        foundation::logMessage(folder.error().message);
+    } else if (auto listening = delegate->listenForOtherInstances(*folder); !listening.ok()) {
+        if (listening.error().code != sys::instance::kAnotherInstanceRuns) {
+            foundation::logMessage(listening.error().message);
+        } else if (opensEditor || !shareProjectID.empty()) {
+            std::fprintf(stderr, "Montaro already runs on this data folder; close it before opening a project from the command line\n");
+            return 1;
+        } else if (!sys::instance::sendToRunningInstance(*folder, acceptedFiles)) {
+            std::fprintf(stderr, "Montaro: the running instance did not answer\n");
+            return 1;
+        } else {
+            std::printf("Montaro already runs: %zu file(s) handed to it.\n", acceptedFiles.size());
+            return refusedFiles.empty() ? 0 : 1;
+        }
+    }
+    // Copies handed to other apps by an earlier run are no longer read.
+    MNTShareViewController::emptyShareFolder();
+    // Other apps' addresses go to the desktop's handlers; the app's settings page has none.
+    app.openURLHandler = [](const std::string& url) {
+        if (url == ui::Application::kOpenSettingsURL)
+            foundation::logFormat("open %s", url.c_str());
+        else
+            sys::Handoff::shared().openURL(url);
+    };
+
     // Ends the app in order whichever way it ends: clients joined, saves and defaults written.
     auto terminate = [&delegate] {
         delegate->applicationWillTerminate();
@@ -158,6 +200,10 @@ int main(int argc, char** argv) {
         window->setRootViewController(gallery);
         gallery->whenShown([gallery, shareProjectID] { gallery->shareProject(shareProjectID); });
     }
+    // Each file as another app hands it over (while the pager shows, they wait for the gallery).
+    for (const auto& path : acceptedFiles)
+        if (!delegate->applicationOpenURL(MNTHandOffImport::fileURLForPath(path)))
+            std::fprintf(stderr, "Montaro: %s is no picture or movie\n", path.c_str());
     // The window's close button (and SIGINT or SIGTERM, which SDL turns into a close) first
     // leaves an open editor through its back button, which saves; the app then ends.
     ui::setCloseRequestHandler([gallery, &app] { return gallery->leaveEditor([&app] { app.quit(); }); });
@@ -172,7 +218,15 @@ int main(int argc, char** argv) {
                 sim.advance(0.02);
                 return gallery->editor() && gallery->editor()->isPreviewReady();
             }, 30);
-        sim.advance(quitAfter > 0 ? quitAfter : opensEditor ? 1.0 : 0.5);
+        // Hand-offs wait for the gallery, which the pager of a first run keeps away.
+        else if (delegate->hasPendingHandOffs() && window->rootViewController() == std::static_pointer_cast<ui::ViewController>(gallery))
+            foundation::dispatch::runMainLoopUntil([&] {
+                sim.advance(0.02);
+                if (delegate->hasPendingHandOffs())
+                    return false;
+                return ui::ProgressOverlay::isShowingError() || (gallery->editor() && gallery->editor()->isPreviewReady());
+            }, 60);
+        sim.advance(quitAfter > 0 ? quitAfter : opensEditor || !acceptedFiles.empty() ? 1.0 : 0.5);
         if (!screenshot.empty()) {
             auto status = sim.renderPNG(screenshot);
             if (!status.ok()) {

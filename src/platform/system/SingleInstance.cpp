@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -107,10 +108,22 @@ foundation::Result<std::unique_ptr<Listener>> Listener::start(const std::string&
     sockaddr_un address;
     if (!fillAddress(path, address))
         return instanceError(3, "The instance socket's path is too long");
+    // Two instances starting at once take turns here: else the second could unlink the first's
+    // fresh socket as a stale one and listen beside it.
+    int lock = ::open((folder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        if (lock >= 0)
+            ::close(lock);
+        return instanceError(5, "The instance lock could not be taken");
+    }
+    struct LockRelease {
+        int fd;
+        ~LockRelease() { ::close(fd); }
+    } release { lock };
     // A socket that nobody answers on is left over from an ended instance.
     if (int fd = connectTo(path); fd >= 0) {
         ::close(fd);
-        return instanceError(4, "Another instance is running");
+        return instanceError(kAnotherInstanceRuns, "Another instance is running");
     }
     ::unlink(path.c_str());
     std::unique_ptr<Listener> listener(new Listener());
@@ -119,7 +132,7 @@ foundation::Result<std::unique_ptr<Listener>> Listener::start(const std::string&
     listener->m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener->m_fd < 0 || ::bind(listener->m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(listener->m_fd, 8) != 0 || ::pipe2(listener->m_wake, O_CLOEXEC) != 0)
-        return instanceError(errno == EADDRINUSE ? 4 : 5, "The instance socket could not be made");
+        return instanceError(errno == EADDRINUSE ? kAnotherInstanceRuns : 5, "The instance socket could not be made");
     auto* raw = listener.get();
     listener->m_thread = std::thread([raw] { raw->run(); });
     return listener;

@@ -18,6 +18,8 @@ namespace sys::instance {
 
 inline constexpr size_t kMaxMessageBytes = 64u << 10;
 inline constexpr size_t kMaxPaths = 64;
+// The error code of Listener::start when another instance already listens.
+inline constexpr int kAnotherInstanceRuns = 4;
 
 // The folder of the socket, made (0700) when missing; an error when it is a link, not ours, or
 // open to others.
