@@ -74,6 +74,11 @@ TEST(HandOffImport, KindsAndAddresses) {
     EXPECT_EQ(MNTHandOffImport::pathOfFileURL("file://otherhost/tmp/a.mp4"), "");
     EXPECT_EQ(MNTHandOffImport::pathOfFileURL("relative/a.mp4"), "");
     EXPECT_EQ(MNTHandOffImport::pathOfFileURL("https://x.test/a.mp4"), "");
+    for (const std::string path : { "/home/u/My Clip #1 (100%).mov", "/tmp/été/a.mp4", "/a/b?c.png" }) {
+        // Nothing a URL reads as a query or fragment stays bare.
+        EXPECT_EQ(MNTHandOffImport::fileURLForPath(path).find_first_of(" #?"), std::string::npos) << path;
+        EXPECT_EQ(MNTHandOffImport::pathOfFileURL(MNTHandOffImport::fileURLForPath(path)), path);
+    }
 }
 
 TEST(HandOffImport, CanvasRatioFollowsTheShape) {

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "foundation/Dispatch.hpp"
 #include "support/TestSupport.hpp"
@@ -58,6 +60,34 @@ TEST_F(SingleInstanceTest, OversizedMessagesAreDroppedAndAStaleSocketIsReplaced)
     std::ofstream(instance::socketPath(folder)) << "";
     auto again = listen();
     ASSERT_TRUE(again);
+    ASSERT_TRUE(instance::sendToRunningInstance(folder, { movie }));
+    ASSERT_TRUE(testsupport::waitFor(messages, 5));
+}
+
+TEST_F(SingleInstanceTest, OfInstancesStartingAtOnceOneListens) {
+    std::vector<std::thread> starts;
+    std::vector<foundation::Result<std::unique_ptr<instance::Listener>>> results;
+    results.reserve(8);
+    std::atomic<bool> go { false };
+    for (int i = 0; i < 8; ++i)
+        results.emplace_back(foundation::Error("SingleInstance", 0, "not run"));
+    for (int i = 0; i < 8; ++i)
+        starts.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            results[size_t(i)] = instance::Listener::start(folder, [this](std::vector<std::string>) { ++messages; });
+        });
+    go = true;
+    for (auto& t : starts)
+        t.join();
+    int listening = 0;
+    for (auto& r : results) {
+        if (r.ok())
+            ++listening;
+        else
+            EXPECT_EQ(r.error().code, instance::kAnotherInstanceRuns) << r.error().message;
+    }
+    EXPECT_EQ(listening, 1);
     ASSERT_TRUE(instance::sendToRunningInstance(folder, { movie }));
     ASSERT_TRUE(testsupport::waitFor(messages, 5));
 }
