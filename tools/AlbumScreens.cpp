@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "EditorScreen.hpp"
 #include "draw/Context.hpp"
 #include "draw/Image.hpp"
 #include "draw/Path.hpp"
@@ -20,32 +18,11 @@
 #include "foundation/Format.hpp"
 #include "foundation/Log.hpp"
 #include "media/MNTAlbumChooserViewController.hpp"
+#include "support/DrawFixtures.hpp"
 #include "system/PhotoLibrary.hpp"
 #include "ui/Simulator.hpp"
 
-extern char** environ;
-
 namespace {
-
-bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), { "ffmpeg", "-v", "error", "-y" });
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A landscape of a hue: sky, a sun and hills, so that the thumbnails read as photos.
 draw::ImagePtr scenery(double hue, int w, int h) {
@@ -72,11 +49,7 @@ std::string sidewaysJpeg(const draw::Image& upright) {
     ctx->translate(0, w);
     ctx->rotate(-M_PI / 2);
     ctx->drawImage(upright, foundation::Rect::make(0, 0, w, h));
-    std::string jpeg = *draw::encodeJPEG(*ctx->makeImage(), 0.9);
-    const unsigned char app1[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
-                                   0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0 };
-    jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
-    return jpeg;
+    return testsupport::jpegWithExifOrientation(*ctx->makeImage(), 6, 0.9);
 }
 
 struct ChooserSession {
@@ -106,7 +79,7 @@ std::shared_ptr<sys::PhotoLibrary> renderPhotoLibrary() {
     const double lengths[] = { 3, 12, 75 };
     for (int k = 0; k < 3; ++k) {
         const std::string out = foundation::format("%s/MOV_%04d.mov", videos.c_str(), 300 + k);
-        if (!ffmpeg({ "-f", "lavfi", "-i", sources[k], "-t", foundation::format("%g", lengths[k]), "-c:v", "libx264", "-preset", "ultrafast",
+        if (!runFfmpeg({ "-f", "lavfi", "-i", sources[k], "-t", foundation::format("%g", lengths[k]), "-c:v", "libx264", "-preset", "ultrafast",
                       "-pix_fmt", "yuv420p", out }))
             foundation::logFormat("render: could not make %s", out.c_str());
         pause();

@@ -34,14 +34,7 @@
 
 extern char** environ;
 
-namespace {
-
-using foundation::Time;
-namespace dispatch = foundation::dispatch;
-
-Time sec(double s) { return Time::makeWithSeconds(s, 600); }
-
-bool ffmpeg(std::vector<std::string> args) {
+bool runFfmpeg(std::vector<std::string> args) {
     args.insert(args.begin(), { "ffmpeg", "-y", "-loglevel", "error" });
     std::vector<char*> argv;
     for (auto& a : args)
@@ -58,13 +51,20 @@ bool ffmpeg(std::vector<std::string> args) {
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+using foundation::Time;
+namespace dispatch = foundation::dispatch;
+
+Time sec(double s) { return Time::makeWithSeconds(s, 600); }
+
 bool movie(const std::string& path, const std::string& source, double seconds, double tone) {
-    return ffmpeg({ "-f", "lavfi", "-i", source + "=size=640x360:rate=30", "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone), "-t",
+    return runFfmpeg({ "-f", "lavfi", "-i", source + "=size=640x360:rate=30", "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone), "-t",
                     std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path });
 }
 
 bool sound(const std::string& path, double seconds, double tone) {
-    return ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":duration=" + std::to_string(seconds), "-c:a", "aac", path });
+    return runFfmpeg({ "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":duration=" + std::to_string(seconds), "-c:a", "aac", path });
 }
 
 // Waits for an operation that completes on the main queue; its error, or none.

@@ -4,6 +4,7 @@
 // a video effect, a text, a picture and a filter), presented as the app presents it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/Simulator.hpp"
 #include "ui/Window.hpp"
@@ -12,6 +13,9 @@ struct EditorScreen {
     std::shared_ptr<void> keepAlive;
     std::string error;  // why the fixture could not be made ("" when it was)
 };
+
+// Runs ffmpeg with the arguments (after "-y", quiet); true when it succeeded.
+bool runFfmpeg(std::vector<std::string> args);
 
 // Makes the fixture in a data folder of its own (MONTARO_HOME) and shows the editor on it.
 EditorScreen showEditorScreen(ui::Window& window, ui::Simulator& sim);

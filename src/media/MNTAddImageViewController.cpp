@@ -111,19 +111,13 @@ void MNTAddImageViewController::createSubviews() {
     m_titleLabel->setTextAlignment(ui::TextAlignment::Center);
     v->addSubview(m_titleLabel);
 
-    m_cancelButton = mntStockTopButton("CANCEL", "cancelButton");
-    m_cancelButton->titleLabel()->setTextAlignment(ui::TextAlignment::Left);
-    m_cancelButton->setContentEdgeInsets({ 0, 10, 0, 0 });
-    m_cancelButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
+    m_cancelButton = mntStockTopButton("CANCEL", "cancelButton", ui::TextAlignment::Left, [self] {
         if (auto s = self())
             s->cancelButtonTapped();
     });
     v->addSubview(m_cancelButton);
 
-    m_albumsButton = mntStockTopButton("ALBUMS", "albumsButton");
-    m_albumsButton->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
-    m_albumsButton->setContentEdgeInsets({ 0, 0, 0, 10 });
-    m_albumsButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
+    m_albumsButton = mntStockTopButton("ALBUMS", "albumsButton", ui::TextAlignment::Right, [self] {
         if (auto s = self())
             s->galleryButtonTapped();
     });

@@ -159,10 +159,7 @@ void MNTAlbumChooserViewController::createSubviews() {
     m_titleLabel->setMinimumScaleFactor(0.6);
     v->addSubview(m_titleLabel);
 
-    m_cancelButton = mntStockTopButton("CANCEL", "cancelButton");
-    m_cancelButton->titleLabel()->setTextAlignment(ui::TextAlignment::Left);
-    m_cancelButton->setContentEdgeInsets({ 0, 10, 0, 0 });
-    m_cancelButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
+    m_cancelButton = mntStockTopButton("CANCEL", "cancelButton", ui::TextAlignment::Left, [self] {
         if (auto s = self())
             s->cancelButtonTapped();
     });
@@ -178,10 +175,7 @@ void MNTAlbumChooserViewController::createSubviews() {
     });
     v->addSubview(m_backButton);
 
-    m_addButton = mntStockTopButton("ADD", "addFolderButton");
-    m_addButton->titleLabel()->setTextAlignment(ui::TextAlignment::Right);
-    m_addButton->setContentEdgeInsets({ 0, 0, 0, 10 });
-    m_addButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
+    m_addButton = mntStockTopButton("ADD", "addFolderButton", ui::TextAlignment::Right, [self] {
         if (auto s = self())
             s->addBrowsedFolder();
     });

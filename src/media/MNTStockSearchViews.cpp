@@ -18,6 +18,18 @@ std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const
     return button;
 }
 
+std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const std::string& testId, ui::TextAlignment side,
+                                              std::function<void()> tapped) {
+    auto button = mntStockTopButton(titleKey, testId);
+    button->titleLabel()->setTextAlignment(side);
+    button->setContentEdgeInsets(side == ui::TextAlignment::Right ? ui::EdgeInsets { 0, 0, 0, 10 } : ui::EdgeInsets { 0, 10, 0, 0 });
+    button->addTarget(ui::ControlEventTouchUpInside, [tapped = std::move(tapped)](ui::Control&) {
+        if (tapped)
+            tapped();
+    });
+    return button;
+}
+
 MNTStockSearchField MNTStockSearchField::make(const std::string& placeholderKey) {
     MNTStockSearchField f;
     f.background = ui::View::make();

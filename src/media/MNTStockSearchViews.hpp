@@ -2,6 +2,7 @@
 // What the stock-image and stock-video search screens share: their top-row buttons, the search
 // field's look, the attribution bar over the results and a result cell filled from its record.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ std::string mntStockRecordString(const nlohmann::json& record, const char* key);
 
 // A top-row button: the localized title in the app font 16, app colour 1.
 std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const std::string& testId);
+// The same with its title against the left or right side, 10 points in, running tapped on a tap.
+std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const std::string& testId, ui::TextAlignment side,
+                                              std::function<void()> tapped);
 
 // The field's look (app colour 1 at 0.2, corner radius 5, a 1-point border) around a text field
 // whose text starts 10 points in, where the platform puts its left view.

@@ -33,6 +33,24 @@ std::string twoHalvesJpeg(int w = 64, int h = 32) {
     return *draw::encodeJPEG(*ctx->makeImage(), 0.95);
 }
 
+// The two halves with EXIF orientation 6.
+std::string turnedHalvesJpeg() {
+    auto halves = draw::decodeImage(twoHalvesJpeg());
+    return halves.ok() ? testsupport::jpegWithExifOrientation(**halves, 6) : std::string();
+}
+
+// The two halves turned a quarter clockwise and redrawn upright: 32 x 64, red on top.
+void expectUprightHalves(const std::shared_ptr<const draw::Image>& image) {
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->orientation(), draw::ImageOrientation::Up);
+    EXPECT_EQ(image->size().width, 32);
+    EXPECT_EQ(image->size().height, 64);
+    auto top = image->pixelAt(16, 8), bottom = image->pixelAt(16, 56);
+    ASSERT_TRUE(top && bottom);
+    EXPECT_GT(top->r, 0.8);
+    EXPECT_GT(bottom->b, 0.8);
+}
+
 class ImagePickerTest : public BrowserTest {
 protected:
     void SetUp() override {
@@ -185,12 +203,8 @@ TEST_F(ImagePickerTest, AFailedOrStalledFetchLeavesTheScreenUsable) {
 
 TEST_F(ImagePickerTest, AnAlbumPickArrivesUprightAndAHugeOneScaledDown) {
     open();
-    std::string jpeg = twoHalvesJpeg();
     // EXIF orientation 6: shown turned a quarter clockwise, so red ends on top.
-    const unsigned char app1[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
-                                   0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0 };
-    jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
-    ASSERT_TRUE(foundation::files::writeFileAtomically(dir.file("turned.jpg"), jpeg).ok());
+    ASSERT_TRUE(foundation::files::writeFileAtomically(dir.file("turned.jpg"), turnedHalvesJpeg()).ok());
     ASSERT_TRUE(foundation::files::writeFileAtomically(dir.file("huge.jpg"), twoHalvesJpeg(9000, 600)).ok());
 
     std::function<void(std::optional<std::string>)> answer;
@@ -212,14 +226,7 @@ TEST_F(ImagePickerTest, AnAlbumPickArrivesUprightAndAHugeOneScaledDown) {
     rest();
     answer(dir.file("turned.jpg"));
     ASSERT_TRUE(settle([&] { return !chosen->images.empty(); }));
-    auto image = chosen->images.front();
-    EXPECT_EQ(image->orientation(), draw::ImageOrientation::Up);
-    EXPECT_EQ(image->size().width, 32);
-    EXPECT_EQ(image->size().height, 64);
-    auto top = image->pixelAt(16, 8), bottom = image->pixelAt(16, 56);
-    ASSERT_TRUE(top && bottom);
-    EXPECT_GT(top->r, 0.8);
-    EXPECT_GT(bottom->b, 0.8);
+    expectUprightHalves(chosen->images.front());
 
     // 9000 x 600 is over the album limit: read at a quarter (a half is still too wide).
     auto big = std::make_shared<MNTAddImageViewController>();
@@ -241,9 +248,7 @@ TEST_F(ImagePickerTest, AnExifRotatedPickFromThePhotoChooserArrivesUpright) {
     open();
     const std::string pictures = dir.file("Pictures");
     ASSERT_TRUE(foundation::files::createDirectory(pictures).ok());
-    auto halves = draw::decodeImage(twoHalvesJpeg());
-    ASSERT_TRUE(halves.ok());
-    ASSERT_TRUE(foundation::files::writeFileAtomically(pictures + "/turned.jpg", testsupport::jpegWithExifOrientation(**halves, 6)).ok());
+    ASSERT_TRUE(foundation::files::writeFileAtomically(pictures + "/turned.jpg", turnedHalvesJpeg()).ok());
     testsupport::MovieOptions movie;
     movie.seconds = 1;
     ASSERT_TRUE(testsupport::makeMovie(pictures + "/moving.mov", movie));
@@ -269,14 +274,7 @@ TEST_F(ImagePickerTest, AnExifRotatedPickFromThePhotoChooserArrivesUpright) {
     ASSERT_TRUE(settle([&] { return !chosen->images.empty(); }));
     rest();
     ASSERT_EQ(chosen->images.size(), 1u);
-    auto image = chosen->images.front();
-    EXPECT_EQ(image->orientation(), draw::ImageOrientation::Up);
-    EXPECT_EQ(image->size().width, 32);
-    EXPECT_EQ(image->size().height, 64);
-    auto top = image->pixelAt(16, 8), bottom = image->pixelAt(16, 56);
-    ASSERT_TRUE(top && bottom);
-    EXPECT_GT(top->r, 0.8);
-    EXPECT_GT(bottom->b, 0.8);
+    expectUprightHalves(chosen->images.front());
     // Both the chooser and the picker closed.
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_FALSE(screen->presentingViewController());
