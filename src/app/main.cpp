@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> refusedFiles;
     auto acceptedFiles = sys::instance::acceptedPaths(sys::instance::absolutePaths(handedFiles), &refusedFiles);
     for (const auto& path : refusedFiles)
-        std::fprintf(stderr, "Montaro: no such file: %s\n", path.c_str());
+        std::fprintf(stderr, "Montaro: not an existing file: %s\n", path.c_str());
     ui::Screen::loadFromSettings();
     auto& app = ui::Application::shared();
 

@@ -269,7 +269,7 @@ TEST_F(SecondInstanceTest, MissingAndRelativePathsAreRefused) {
     ASSERT_TRUE(delegate->listenForOtherInstances(folder).ok());
     std::string log;
     EXPECT_NE(testsupport::run({ MONTARO_APP_BINARY, "--headless", media.file("missing.mp4") }, &log), 0) << log;
-    EXPECT_NE(log.find("no such file"), std::string::npos) << log;
+    EXPECT_NE(log.find("not an existing file"), std::string::npos) << log;
     // Only absolute names of existing files travel: a relative one that exists here is refused.
     std::string path = movie("b.mp4");
     auto cwd = std::filesystem::current_path();
