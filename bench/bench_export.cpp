@@ -4,7 +4,7 @@
 // movie export with the default preset, against x264 alone encoding the same output pictures
 // (raw, from memory, same settings), the floor (ffmpeg decoding and re-encoding the same sources)
 // and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs (arguments:
-// data folder, pairs; default 3). Prints the wall times, the peak memory of each process, the
+// data folder, pairs; default 3; 0 measures the compositor's CPU alone). Prints the wall times, the peak memory of each process, the
 // median ratios with their range and the compositor's CPU per frame. Sources are generated into
 // bench/data when missing.
 #include <sys/resource.h>
@@ -71,7 +71,7 @@ double maxOf(const std::vector<double>& v) { return *std::max_element(v.begin(),
 int main(int argc, char** argv) {
     dispatch::bindMainThread();
     fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path() / "data";
-    int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     fs::create_directories(data);
     if (!bench::makeReferenceSources(data, true))
         return 1;
@@ -85,6 +85,44 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("project: %.2f s, render size %gx%g\n", project->duration().seconds(), project->videoComposition()->renderSize().width,
                 project->videoComposition()->renderSize().height);
+
+    // The compositor's own CPU: every frame decoded and composed, less the same frames decoded
+    // alone, in process CPU time per frame.
+    auto compositorMs = [&]() -> double {
+        auto made = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+        auto decodeOnly = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+        if (!made.ok() || !decodeOnly.ok()) {
+            std::fprintf(stderr, "frame source failed\n");
+            return -1;
+        }
+        const int count = static_cast<int>(std::llround(project->duration().seconds() * 30));
+        double c0 = processCpu();
+        for (int i = 0; i < count; ++i)
+            (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
+        double decodeCpu = processCpu() - c0;
+        int composed = 0;
+        c0 = processCpu();
+        for (int i = 0; i < count; ++i) {
+            auto set = (*made)->sourceFrames(Time::make(i, 30));
+            if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
+                ++composed;
+        }
+        double bothCpu = processCpu() - c0;
+        if (composed != count) {
+            std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
+            return -1;
+        }
+        return std::max(0.0, bothCpu - decodeCpu) * 1000 / count;
+    };
+    if (pairs == 0) {
+        double ms = compositorMs();
+        if (ms < 0)
+            return 1;
+        std::printf("compositor CPU: %.1f ms per frame (goal <= 8.5)\n", ms);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        return 0;
+    }
 
     fs::path ours = data / "export.mov", floor = data / "floor.mov", graph = data / "graph.mov";
     auto path = [&](const char* name) { return (data / name).string(); };
@@ -174,35 +212,9 @@ int main(int argc, char** argv) {
     struct rusage self {};
     getrusage(RUSAGE_SELF, &self);
 
-    // The compositor's own CPU: every frame decoded and composed, less the same frames decoded
-    // alone, in process CPU time per frame.
-    double composeMs = 0;
-    {
-        auto made = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
-        auto decodeOnly = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
-        if (!made.ok() || !decodeOnly.ok()) {
-            std::fprintf(stderr, "frame source failed\n");
-            return 1;
-        }
-        const int count = static_cast<int>(std::llround(project->duration().seconds() * 30));
-        double c0 = processCpu();
-        for (int i = 0; i < count; ++i)
-            (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
-        double decodeCpu = processCpu() - c0;
-        int composed = 0;
-        c0 = processCpu();
-        for (int i = 0; i < count; ++i) {
-            auto set = (*made)->sourceFrames(Time::make(i, 30));
-            if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
-                ++composed;
-        }
-        double bothCpu = processCpu() - c0;
-        if (composed != count) {
-            std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
-            return 1;
-        }
-        composeMs = std::max(0.0, bothCpu - decodeCpu) * 1000 / count;
-    }
+    double composeMs = compositorMs();
+    if (composeMs < 0)
+        return 1;
 
     double exportMedian = median(exportTimes);
     std::printf("export (ours):      %6.2f s  peak %.2f GiB  (%lld frames, %.1f fps, %lld audio frames; median of %d)\n", exportMedian,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 #include <thread>
 
 #include "CompositorFixtures.hpp"
@@ -173,6 +176,64 @@ TEST(ProjectCompositor, ProjectFilterStrengthMixesFilteredAndPlainPicture) {
         p.setFilter("CIColorInvert", strength);
         p.commit();
         expectFrames(p, { { 1.0, want } });
+    }
+}
+
+TEST(ProjectCompositor, SepiaAtAStrengthIsTheMixOfThePlainFrameAndItsSepia) {
+    // Full-frame clips hide their canvas; clips on the right half leave it showing. Each frame
+    // with the filter is worked out from the same frame without it.
+    struct Layout {
+        const char* name;
+        bool rightHalf;
+        double time;  // 1.75: the middle of a dissolve
+    };
+    const Layout layouts[] = {
+        { "full frame", false, 1.0 },
+        { "full frame, dissolving", false, 1.75 },
+        { "right half", true, 1.0 },
+        { "right half, dissolving", true, 1.75 },
+    };
+    auto build = [](ProjectBuilder& p, const Layout& layout) {
+        for (auto [colour, start, track] : { std::tuple { "red", 0.0, 1 }, std::tuple { "0x40c020", 1.5, 2 } }) {
+            auto clip = p.addMain(colour, start, 2, track);
+            clip->setBackgroundCanvasColor(foundation::Color { 0, 0, 1, 1 });
+            if (layout.rightHalf) {
+                clip->setCropPosition({ 80, 0 });
+                clip->setCropSize({ 80, 90 });
+            }
+        }
+        p.addTransition("0", "Dissolve", 1.5, 0.5);
+    };
+    auto sepia = [](const RGB& c, double strength) {
+        const double m[3][3] = { { 0.393, 0.769, 0.189 }, { 0.349, 0.686, 0.168 }, { 0.272, 0.534, 0.131 } };
+        const double in[3] = { c.r / 255.0, c.g / 255.0, c.b / 255.0 };
+        int out[3];
+        for (int i = 0; i < 3; ++i) {
+            double v = m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2];
+            out[i] = static_cast<int>(std::lround(255 * std::clamp(strength * v + (1 - strength) * in[i], 0.0, 1.0)));
+        }
+        return RGB { out[0], out[1], out[2] };
+    };
+    const int xs[] = { 40, 120 };
+    for (const auto& layout : layouts) {
+        ProjectBuilder plain;
+        build(plain, layout);
+        plain.commit();
+        auto reference = plain.frameAt(layout.time);
+        ASSERT_TRUE(reference.ok());
+        for (double strength : { 0.0, 0.5, 1.0 }) {
+            SCOPED_TRACE(std::string(layout.name) + ", strength " + std::to_string(strength));
+            ProjectBuilder p;
+            build(p, layout);
+            p.setFilter("CISepiaTone", strength);
+            p.commit();
+            auto frame = p.frameAt(layout.time);
+            ASSERT_TRUE(frame.ok());
+            for (int x : xs)
+                EXPECT_TRUE(near(pixelAt(**frame, x, 45), sepia(pixelAt(**reference, x, 45), strength), 2)) << "x " << x;
+        }
+        if (layout.rightHalf)
+            EXPECT_TRUE(near(pixelAt(**reference, 40, 45), kBlue, 2));
     }
 }
 

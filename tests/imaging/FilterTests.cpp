@@ -367,3 +367,101 @@ TEST(ImagingFilters, EveryKnownFilterRendersItsDefaults) {
             ASSERT_TRUE(std::isfinite(v));
     }
 }
+
+namespace {
+
+// A 6 x 4 video-range frame with a different colour in every pixel.
+av::PixelBufferPtr patternFrame() {
+    auto frame = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, 6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            frame->plane(0)[frame->stride(0) * y + x] = static_cast<uint8_t>(30 + 30 * x + 9 * y);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            frame->plane(1)[frame->stride(1) * y + 2 * x] = static_cast<uint8_t>(90 + 25 * x);
+            frame->plane(1)[frame->stride(1) * y + 2 * x + 1] = static_cast<uint8_t>(160 - 30 * y);
+        }
+    return frame;
+}
+
+void expectSamePixels(const ImagePtr& got, const ImagePtr& want, const Rect& area, float tolerance = 2e-6f) {
+    auto a = context()->renderPixels(got, int(area.origin.x), int(area.origin.y), int(area.size.width), int(area.size.height));
+    auto b = context()->renderPixels(want, int(area.origin.x), int(area.origin.y), int(area.size.width), int(area.size.height));
+    for (int j = 0; j < a.height; ++j)
+        for (int i = 0; i < a.width; ++i)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(a.at(i, j)[c], b.at(i, j)[c], tolerance) << "component " << c << " at (" << i << ", " << j << ")";
+}
+
+}  // namespace
+
+TEST(ImagingFilters, FilterLaidOverItsOwnPictureIsOneStepWithTheSamePixels) {
+    // The reference is the general blend: the same picture under another image object, so the
+    // blend cannot see that both sides read one picture.
+    auto frame = patternFrame();
+    auto translucent = [] {
+        return pixels(6, 4, [](int i, int j) {
+            float a = 0.2f + 0.13f * i;
+            return RGBA { 0.9f * a, (0.1f + 0.1f * j) * a, 0.5f * a, a };
+        });
+    };
+    struct Source {
+        const char* name;
+        ImagePtr picture, twin;
+        const char* merged;  // the kind the mix becomes
+    };
+    const Source sources[] = {
+        { "opaque frame", Image::withPixelBuffer(frame), Image::withPixelBuffer(frame), "colorMatrix" },
+        { "translucent pixels", translucent(), translucent(), "linearOver" },
+    };
+    struct Under {
+        const char* name;
+        std::function<ImagePtr(const ImagePtr&)> apply;
+    };
+    const Under unders[] = {
+        { "plain", [](const ImagePtr& p) { return p; } },
+        { "colour controls", [](const ImagePtr& p) { return imaging::colorControls(p, 1.2, 0.05, 1.1); } },
+    };
+    for (const auto& source : sources)
+        for (const auto& under : unders)
+            for (double strength : { 0.0, 0.5, 1.0 }) {
+                SCOPED_TRACE(std::string(source.name) + ", " + under.name + ", strength " + std::to_string(strength));
+                ImagePtr base = under.apply(source.picture);
+                ImagePtr fast = imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(base, 1), strength), base);
+                ImagePtr twin = under.apply(source.twin);
+                ImagePtr reference = imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(base, 1), strength), twin);
+                if (strength > 0 && strength < 1) {
+                    EXPECT_STREQ(fast->kind(), source.merged);
+                    EXPECT_STREQ(reference->kind(), "blend");
+                }
+                expectSamePixels(fast, reference, Rect::make(-1, -1, 8, 6));
+            }
+}
+
+TEST(ImagingFilters, OpaquePictureOverABackgroundItCoversHidesIt) {
+    auto frame = patternFrame();
+    ImagePtr picture = Image::withPixelBuffer(frame);
+    ImagePtr canvas = Image::withColor({ 0.2, 0.7, 0.1, 1 })->cropped(Rect::make(0, 0, 6, 4));
+    struct Case {
+        const char* name;
+        ImagePtr foreground;
+        bool hidden;
+    };
+    const Case cases[] = {
+        { "the frame", picture, true },
+        { "with colour controls", imaging::colorControls(picture, 0.5, 0.1, 1.2), true },
+        { "shifted off one column", picture->translated(1, 0), false },
+        { "shifted by half a pixel", picture->translated(0.5, 0), false },
+        { "cropped", picture->cropped(Rect::make(0, 0, 5, 4)), false },
+        { "at half opacity", imaging::multiplyAlpha(picture, 0.5), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr composed = imaging::sourceOver(c.foreground, canvas);
+        EXPECT_EQ(composed == c.foreground, c.hidden);
+        // Against the blend itself: the same foreground as plain pixels, not known to be opaque.
+        ImagePtr blended = imaging::sourceOver(Image::withPixels(context()->renderPixels(c.foreground, -1, -1, 8, 6)), canvas);
+        EXPECT_STREQ(blended->kind(), "blend");
+        expectSamePixels(composed, blended, Rect::make(-1, -1, 8, 6));
+    }
+}

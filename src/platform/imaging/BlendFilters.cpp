@@ -29,6 +29,17 @@ public:
     const char* kind() const override { return "blend"; }
     int inputCount() const override { return 2; }
     const ImagePtr& input(int i) const override { return i == 0 ? m_fg : m_bg; }
+    // A dissolve is opaque where both are; every other mode where either is.
+    Rect opaqueRect() const override {
+        Rect f = m_fg->opaqueRect(), b = m_bg->opaqueRect();
+        if (m_mode == Mode::Dissolve)
+            return f.isNull() || b.isNull() ? Rect::null() : foundation::intersection(f, b);
+        if (f.isNull() || f.isEmpty())
+            return b;
+        if (b.isNull() || b.isEmpty())
+            return f;
+        return f.width() * f.height() >= b.width() * b.height() ? f : b;
+    }
 
     void render(Tile& tile, RenderState& state) const override {
         state.renderInput(m_bg, tile);
@@ -67,6 +78,67 @@ private:
     float m_t;
 };
 
+// A picture with two colour matrices, the first laid over the second (source-over) in one step.
+class LinearOverImage final : public UnaryImage {
+public:
+    LinearOverImage(const ImagePtr& input, const ColorMatrix4& over, const ColorMatrix4& under)
+        : UnaryImage(input, input->extent()), m_over(over), m_under(under) {}
+    const char* kind() const override { return "linearOver"; }
+    Rect opaqueRect() const override {
+        const auto& a = m_under.m[3];
+        return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 1 ? m_input->opaqueRect() : Rect::null();
+    }
+    void render(Tile& tile, RenderState& state) const override {
+        state.renderInput(m_input, tile);
+        float f[4][4], x[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k)
+                f[i][k] = m_over.m[i][k], x[i][k] = m_under.m[i][k];
+        kernels::linearOver(tile.p, tile.count(), f, x);
+    }
+
+private:
+    ColorMatrix4 m_over, m_under;
+};
+
+// Whether the foreground is opaque over every pixel the background can show.
+bool hides(const ImagePtr& fg, const ImagePtr& bg) {
+    IRect cover = coverRect(bg->extent());
+    Rect opaque = fg->opaqueRect();
+    return !cover.empty() && !opaque.isNull() && !opaque.isEmpty() && opaque.containsRect(cover.rect());
+}
+
+bool scalesAlphaOnly(const ColorMatrix4& m) { return m.m[3][0] == 0 && m.m[3][1] == 0 && m.m[3][2] == 0; }
+
+// A colour step of a picture laid over the picture (or over another colour step of the same
+// picture), as a filter is mixed in at a strength: one step instead of two renders and a blend;
+// over an opaque picture the mix is itself linear and merges into one matrix.
+ImagePtr linearOverItself(const ImagePtr& fg, const ImagePtr& bg) {
+    const ColorMatrix4* over = linearColorMatrix(*fg);
+    if (!over)
+        return nullptr;
+    const ImagePtr& picture = fg->input(0);
+    ColorMatrix4 under;
+    if (bg != picture) {
+        const ColorMatrix4* m = linearColorMatrix(*bg);
+        if (!m || bg->input(0) != picture)
+            return nullptr;
+        under = *m;
+    }
+    if (bg->isOpaque() && scalesAlphaOnly(*over) && scalesAlphaOnly(under) && under.m[3][3] > 0) {
+        // Where the background's alpha is 1 the foreground's is the ratio of the alpha scales.
+        float t = over->m[3][3] / under.m[3][3];
+        if (t >= 0 && t <= 1) {
+            ColorMatrix4 mixed;
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < 4; ++k)
+                    mixed.m[i][k] = over->m[i][k] + (1 - t) * under.m[i][k];
+            return makeLinearColor(picture, mixed);
+        }
+    }
+    return std::make_shared<LinearOverImage>(picture, *over, under);
+}
+
 ImagePtr blend(Mode mode, const ImagePtr& fg, const ImagePtr& bg) {
     if (!fg || !bg)
         return nullptr;
@@ -74,6 +146,12 @@ ImagePtr blend(Mode mode, const ImagePtr& fg, const ImagePtr& bg) {
         return bg;
     if (bg->extent().isNull())
         return fg;
+    if (mode == Mode::SourceOver) {
+        if (hides(fg, bg))
+            return fg;
+        if (auto mixed = linearOverItself(fg, bg))
+            return mixed;
+    }
     return std::make_shared<BlendImage>(mode, fg, bg);
 }
 

@@ -48,6 +48,11 @@ public:
     }
     const char* kind() const override { return "colorMatrix"; }
     const ColorMatrix4& matrix() const { return m_matrix; }
+    Rect opaqueRect() const override { return keepsAlpha() ? m_input->opaqueRect() : Rect::null(); }
+    bool keepsAlpha() const {
+        const auto& a = m_matrix.m[3];
+        return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 1;
+    }
 
     void apply(Tile& tile) const override {
         float m[4][4];
@@ -63,6 +68,11 @@ private:
 };
 
 }  // namespace
+
+const ColorMatrix4* linearColorMatrix(const Image& image) {
+    auto* linear = dynamic_cast<const LinearColorImage*>(&image);
+    return linear ? &linear->matrix() : nullptr;
+}
 
 ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix) {
     if (!image)

@@ -29,6 +29,10 @@ public:
         m_decode[3] = d.cbToG, m_decode[4] = d.crToG, m_decode[5] = d.cbToB;
     }
     const char* kind() const override { return "pixelBuffer"; }
+    // Y'CbCr frames have no alpha; RGBA buffers may.
+    Rect opaqueRect() const override {
+        return m_buffer->format() == av::PixelFormat::YUV420BiPlanarVideoRange ? extent() : Rect::null();
+    }
 
     void render(Tile& tile, RenderState&) const override {
         const av::PixelBuffer& b = *m_buffer;
@@ -137,6 +141,7 @@ public:
     }
     const char* kind() const override { return "color"; }
     bool isCheap() const override { return true; }
+    Rect opaqueRect() const override { return m_value[3] >= 1 ? Rect::infinite() : Rect::null(); }
     void render(Tile& tile, RenderState&) const override {
         size_t n = tile.count();
         for (int c = 0; c < 4; ++c)
@@ -180,6 +185,13 @@ public:
     }
     const char* kind() const override { return "transform"; }
     bool isCheap() const override { return m_shiftOnly && m_input->isCheap(); }
+    // Resampled edges blend with transparency: only whole-pixel shifts keep opaque pixels.
+    Rect opaqueRect() const override {
+        Rect o = m_input->opaqueRect();
+        if (!m_shiftOnly || o.isNull() || o.isInfinite())
+            return m_shiftOnly ? o : Rect::null();
+        return o.offsetBy(m_dx, m_dy);
+    }
     const AffineTransform& transform() const { return m_transform; }
 
     Rect inputRegion(int, const Rect& region) const override {
@@ -238,6 +250,12 @@ public:
         : UnaryImage(input, foundation::intersection(input->extent(), rect)), m_keep(centersInside(rect)) {}
     const char* kind() const override { return "crop"; }
     bool isCheap() const override { return m_input->isCheap(); }
+    Rect opaqueRect() const override {
+        Rect in = m_input->opaqueRect();
+        if (in.isNull() || m_keep.empty())
+            return Rect::null();
+        return foundation::intersection(in, m_keep.rect());
+    }
     void render(Tile& tile, RenderState& state) const override {
         IRect in = intersect(m_keep, tile.rect());
         if (in.empty()) {
@@ -253,6 +271,14 @@ private:
 };
 
 }  // namespace
+
+bool Image::isOpaque() const {
+    IRect cover = coverRect(m_extent);
+    if (cover.empty())
+        return false;
+    Rect o = opaqueRect();
+    return !o.isNull() && !o.isEmpty() && o.containsRect(cover.rect());
+}
 
 const ImagePtr& Image::input(int) const {
     static const ImagePtr none;

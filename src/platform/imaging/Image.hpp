@@ -97,6 +97,11 @@ public:
     virtual bool materializesInput(int index) const { return false; }
     // Cheaper to render again than to keep a copy (constant colours and crops or shifts of them).
     virtual bool isCheap() const { return false; }
+    // A rectangle of whole pixels whose alpha renders as exactly 1 (null when none is known), so
+    // that work hidden under them can be left out.
+    virtual foundation::Rect opaqueRect() const { return foundation::Rect::null(); }
+    // Whether every pixel the image can show (its extent's cover) is opaque.
+    bool isOpaque() const;
 
 protected:
     explicit Image(const foundation::Rect& extent) : m_extent(extent) {}

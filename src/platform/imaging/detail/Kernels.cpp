@@ -42,6 +42,27 @@ MNT_KERNEL void linear4(float* const p[4], size_t n, const float m[4][4]) {
     }
 }
 
+MNT_KERNEL void linearOver(float* const p[4], size_t n, const float mf[4][4], const float mx[4][4]) {
+    float* __restrict R = p[0];
+    float* __restrict G = p[1];
+    float* __restrict B = p[2];
+    float* __restrict A = p[3];
+    float f[4][4], x[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            f[i][k] = mf[i][k], x[i][k] = mx[i][k];
+    #pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        float r = R[i], g = G[i], b = B[i], a = A[i];
+        float fa = f[3][0] * r + f[3][1] * g + f[3][2] * b + f[3][3] * a;
+        float k = 1 - fa;
+        R[i] = f[0][0] * r + f[0][1] * g + f[0][2] * b + f[0][3] * a + (x[0][0] * r + x[0][1] * g + x[0][2] * b + x[0][3] * a) * k;
+        G[i] = f[1][0] * r + f[1][1] * g + f[1][2] * b + f[1][3] * a + (x[1][0] * r + x[1][1] * g + x[1][2] * b + x[1][3] * a) * k;
+        B[i] = f[2][0] * r + f[2][1] * g + f[2][2] * b + f[2][3] * a + (x[2][0] * r + x[2][1] * g + x[2][2] * b + x[2][3] * a) * k;
+        A[i] = fa + (x[3][0] * r + x[3][1] * g + x[3][2] * b + x[3][3] * a) * k;
+    }
+}
+
 MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t) {
     float* __restrict dr = d[0];
     float* __restrict dg = d[1];

@@ -8,6 +8,10 @@ namespace imaging::detail::kernels {
 // p[c][i] = sum_k m[c][k] * p[k][i]
 void linear4(float* const p[4], size_t n, const float m[4][4]);
 
+// Two colour matrices of one picture, the first laid over the second:
+// f = mf·p, x = mx·p, p = f + (1 − f.a)·x.
+void linearOver(float* const p[4], size_t n, const float mf[4][4], const float mx[4][4]);
+
 enum class BlendMode { SourceOver, Screen, Multiply, Exclusion, Lighten, Overlay, Dissolve };
 // d = blend(s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)).
 void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t);

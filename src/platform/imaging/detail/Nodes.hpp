@@ -16,6 +16,8 @@ struct ColorMatrix4 {
 };
 
 ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix);
+// The matrix of a linear colour step, or null for any other image.
+const ColorMatrix4* linearColorMatrix(const Image& image);
 
 // Luma weights (Rec. 709) for saturation and grey conversions.
 inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
