@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "ImagingTestSupport.hpp"
@@ -421,6 +422,7 @@ TEST(ImagingFilters, FilterLaidOverItsOwnPictureIsOneStepWithTheSamePixels) {
     const Under unders[] = {
         { "plain", [](const ImagePtr& p) { return p; } },
         { "colour controls", [](const ImagePtr& p) { return imaging::colorControls(p, 1.2, 0.05, 1.1); } },
+        { "colour controls, shifted", [](const ImagePtr& p) { return imaging::colorControls(p, 1.2, 0.05, 1.1)->translated(2, -1); } },
     };
     for (const auto& source : sources)
         for (const auto& under : unders)
@@ -431,10 +433,11 @@ TEST(ImagingFilters, FilterLaidOverItsOwnPictureIsOneStepWithTheSamePixels) {
                 ImagePtr twin = under.apply(source.twin);
                 ImagePtr reference = imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(base, 1), strength), twin);
                 if (strength > 0 && strength < 1) {
-                    EXPECT_STREQ(fast->kind(), source.merged);
+                    bool shifted = std::strcmp(fast->kind(), "transform") == 0;
+                    EXPECT_STREQ((shifted ? fast->input(0) : fast)->kind(), source.merged);
                     EXPECT_STREQ(reference->kind(), "blend");
                 }
-                expectSamePixels(fast, reference, Rect::make(-1, -1, 8, 6));
+                expectSamePixels(fast, reference, Rect::make(-2, -2, 11, 8));
             }
 }
 

@@ -114,6 +114,13 @@ bool scalesAlphaOnly(const ColorMatrix4& m) { return m.m[3][0] == 0 && m.m[3][1]
 // picture), as a filter is mixed in at a strength: one step instead of two renders and a blend;
 // over an opaque picture the mix is itself linear and merges into one matrix.
 ImagePtr linearOverItself(const ImagePtr& fg, const ImagePtr& bg) {
+    // Both shifted alike: the mix of the unshifted pair, shifted.
+    if (int fx = 0, fy = 0, bx = 0, by = 0; isWholePixelShift(*fg, fx, fy) && isWholePixelShift(*bg, bx, by)) {
+        if (fx != bx || fy != by)
+            return nullptr;
+        ImagePtr inner = linearOverItself(fg->input(0), bg->input(0));
+        return inner ? inner->translated(fx, fy) : nullptr;
+    }
     const ColorMatrix4* over = linearColorMatrix(*fg);
     if (!over)
         return nullptr;

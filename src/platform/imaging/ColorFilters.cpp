@@ -79,6 +79,10 @@ ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix) {
         return nullptr;
     if (matrix.isIdentity() || image->extent().isNull())
         return image;
+    // Colour steps commute with whole-pixel shifts: applied under the shift they merge with the
+    // steps below it.
+    if (int dx = 0, dy = 0; isWholePixelShift(*image, dx, dy))
+        return makeLinearColor(image->input(0), matrix)->translated(dx, dy);
     if (auto* inner = dynamic_cast<const LinearColorImage*>(image.get())) {
         ColorMatrix4 merged = inner->matrix().then(matrix);
         if (merged.isIdentity())

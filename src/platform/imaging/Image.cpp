@@ -193,6 +193,10 @@ public:
         return o.offsetBy(m_dx, m_dy);
     }
     const AffineTransform& transform() const { return m_transform; }
+    bool shiftOnly(int& dx, int& dy) const {
+        dx = m_dx, dy = m_dy;
+        return m_shiftOnly;
+    }
 
     Rect inputRegion(int, const Rect& region) const override {
         if (m_shiftOnly)
@@ -271,6 +275,11 @@ private:
 };
 
 }  // namespace
+
+bool detail::isWholePixelShift(const Image& image, int& dx, int& dy) {
+    auto* t = dynamic_cast<const TransformImage*>(&image);
+    return t && t->shiftOnly(dx, dy);
+}
 
 bool Image::isOpaque() const {
     IRect cover = coverRect(m_extent);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
@@ -153,8 +154,10 @@ MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4]
     }
 }
 
-MNT_KERNEL void nv12Row(const NV12Row& row, int x0, int n, const float k[6], float* __restrict r, float* __restrict g,
-                        float* __restrict b, float* __restrict a) {
+namespace {
+
+MNT_KERNEL void nv12RowPortable(const NV12Row& row, int x0, int n, const float k[6], float* __restrict r, float* __restrict g,
+                                float* __restrict b, float* __restrict a) {
     constexpr int kChunk = 256;
     float U[kChunk], V[kChunk];
     float pairU[kChunk / 2 + 3], pairV[kChunk / 2 + 3];
@@ -205,6 +208,86 @@ MNT_KERNEL void nv12Row(const NV12Row& row, int x0, int n, const float k[6], flo
             A[i] = 1.0f;
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MNT_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
+
+// Eight Cb and eight Cr of interleaved pairs, mixed from the nearest and the next nearest chroma
+// row and centred on 0.
+MNT_AVX2 void chromaPairs8(const uint8_t* near, const uint8_t* other, __m256 nearW, __m256 otherW, __m256& u, __m256& v) {
+    const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256 bias = _mm256_set1_ps(128.0f);
+    __m128i cn = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near)), split);
+    __m128i co = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other)), split);
+    __m256 nu = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(cn)), nv = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(cn, 8)));
+    __m256 ou = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(co)), ov = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(co, 8)));
+    u = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(nearW, nu), _mm256_mul_ps(otherW, ou)), bias);
+    v = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(nearW, nv), _mm256_mul_ps(otherW, ov)), bias);
+}
+
+// Sixteen columns in order from eight pairs (the even columns) and the means of neighbouring
+// pairs (the odd ones).
+MNT_AVX2 void inColumnOrder(__m256 even, __m256 odd, __m256& lo, __m256& hi) {
+    __m256 a0 = _mm256_unpacklo_ps(even, odd), a1 = _mm256_unpackhi_ps(even, odd);
+    lo = _mm256_permute2f128_ps(a0, a1, 0x20);
+    hi = _mm256_permute2f128_ps(a0, a1, 0x31);
+}
+
+MNT_AVX2 __m256 clamp01x8(__m256 x) { return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)); }
+
+MNT_AVX2 void rgb8(const uint8_t* y, __m256 U, __m256 V, const float k[6], float* r, float* g, float* b, float* a) {
+    __m256 luma = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y))));
+    __m256 yy = _mm256_mul_ps(_mm256_sub_ps(luma, _mm256_set1_ps(k[0])), _mm256_set1_ps(k[1]));
+    _mm256_storeu_ps(r, clamp01x8(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[2]), V))));
+    _mm256_storeu_ps(g, clamp01x8(_mm256_add_ps(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[3]), U)), _mm256_mul_ps(_mm256_set1_ps(k[4]), V))));
+    _mm256_storeu_ps(b, clamp01x8(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[5]), U))));
+    _mm256_storeu_ps(a, _mm256_set1_ps(1.0f));
+}
+
+// Sixteen pixels a step from an even column while the pair after the block exists; an odd first
+// column and the rest (the right edge repeats its last pair) by the portable loop.
+__attribute__((target("avx2,fma"))) void nv12RowAvx2(const NV12Row& row, int x0, int n, const float k[6], float* r, float* g, float* b,
+                                                    float* a) {
+    int done = 0;
+    if (x0 & 1) {
+        nv12RowPortable(row, x0, 1, k, r, g, b, a);
+        done = 1;
+    }
+    const __m256 nearW = _mm256_set1_ps(1.0f - row.otherWeight), otherW = _mm256_set1_ps(row.otherWeight), half = _mm256_set1_ps(0.5f);
+    for (; done + 16 <= n; done += 16) {
+        int p = (x0 + done) >> 1;
+        if (p + 9 > row.chromaPairs)
+            break;
+        __m256 u0, v0, u1, v1;
+        chromaPairs8(row.chroma + 2 * p, row.chromaOther + 2 * p, nearW, otherW, u0, v0);
+        chromaPairs8(row.chroma + 2 * p + 2, row.chromaOther + 2 * p + 2, nearW, otherW, u1, v1);
+        __m256 ulo, uhi, vlo, vhi;
+        inColumnOrder(u0, _mm256_mul_ps(half, _mm256_add_ps(u0, u1)), ulo, uhi);
+        inColumnOrder(v0, _mm256_mul_ps(half, _mm256_add_ps(v0, v1)), vlo, vhi);
+        const uint8_t* y = row.luma + done;
+        rgb8(y, ulo, vlo, k, r + done, g + done, b + done, a + done);
+        rgb8(y + 8, uhi, vhi, k, r + done + 8, g + done + 8, b + done + 8, a + done + 8);
+    }
+    if (done < n) {
+        NV12Row rest = row;
+        rest.luma += done;
+        nv12RowPortable(rest, x0 + done, n - done, k, r + done, g + done, b + done, a + done);
+    }
+}
+#endif
+
+}  // namespace
+
+void nv12Row(const NV12Row& row, int x0, int n, const float k[6], float* r, float* g, float* b, float* a) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2) {
+        nv12RowAvx2(row, x0, n, k, r, g, b, a);
+        return;
+    }
+#endif
+    nv12RowPortable(row, x0, n, k, r, g, b, a);
 }
 
 MNT_KERNEL void lumaRow(const float* __restrict r, const float* __restrict g, const float* __restrict b, int n, const float k[4],

@@ -16,6 +16,8 @@ struct ColorMatrix4 {
 };
 
 ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix);
+// Whether the image is a whole-pixel shift of its input (by dx, dy), which never resamples.
+bool isWholePixelShift(const Image& image, int& dx, int& dy);
 // The matrix of a linear colour step, or null for any other image.
 const ColorMatrix4* linearColorMatrix(const Image& image);
 
