@@ -288,6 +288,11 @@ private:
     std::shared_ptr<ui::ViewController> makePickerStandIn(const std::string& title);
     void showMainMenuOrNoClips(bool withFullScreenButton);
     void holdPlayerAt(const foundation::Time& time);
+    // The end of an edit that rebuilt the project: the whole build handed over, the scrubber (its
+    // frames too when asked) and the paused preview at the time, `beforeSave` run, then the save;
+    // once it is written the progress overlay goes and, when asked, the scrubber's frames reload.
+    void handOverAndSave(foundation::Time time, bool refreshesScrubberBuffers, const std::function<void()>& beforeSave = {},
+                         bool reloadsFramesOnceSaved = false);
     void removeElementViews(const std::vector<std::string>& clipIDs);
     void reverseVideoClip(const std::shared_ptr<MNTVideoClip>& clip);
     void openTransitionPanelForVideoClip(const std::shared_ptr<MNTVideoClip>& clip);

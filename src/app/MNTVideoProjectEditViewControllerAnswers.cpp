@@ -108,6 +108,20 @@ void MNTVideoProjectEditViewController::holdPlayerAt(const Time& time) {
     foundation::dispatch::after(0.01, foundation::dispatch::mainQueue(), [attempt] { (*attempt)(3000); });
 }
 
+void MNTVideoProjectEditViewController::handOverAndSave(Time time, bool refreshesScrubberBuffers, const std::function<void()>& beforeSave,
+                                                        bool reloadsFramesOnceSaved) {
+    refreshScrubberAndPlayerWithTime(time, refreshesScrubberBuffers, true);
+    holdPlayerAt(time);
+    if (beforeSave)
+        beforeSave();
+    std::weak_ptr<MNTVideoProjectEditViewController> weak = self();
+    saveProject(m_videoProject, [weak, reloadsFramesOnceSaved] {
+        ui::ProgressOverlay::dismiss();
+        if (auto me = weak.lock(); me && reloadsFramesOnceSaved)
+            me->m_videoScrubberView->updateWithReloadingVideoFrames(true);
+    });
+}
+
 // ---- Item row ----
 
 void MNTVideoProjectEditViewController::mainMenuViewTappedAddTextButton(MNTMainMenuView&) {
@@ -228,11 +242,7 @@ void MNTVideoProjectEditViewController::mainMenuViewVideoClipTappedOptionAtIndex
                 return;
             }
             me->reloadClipList();
-            Time t = clip->startTime();
-            me->refreshScrubberAndPlayerWithTime(t, true, true);
-            me->holdPlayerAt(t);
-            me->showOptionsMenuForVideoClip(clip);
-            saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
+            me->handOverAndSave(clip->startTime(), true, [&] { me->showOptionsMenuForVideoClip(clip); });
         });
         break;
     }
@@ -325,11 +335,7 @@ void MNTVideoProjectEditViewController::reverseVideoClip(const std::shared_ptr<M
                         return;
                     }
                     me->reloadClipList();
-                    Time t = reversed->startTime();
-                    me->refreshScrubberAndPlayerWithTime(t, true, true);
-                    me->holdPlayerAt(t);
-                    me->showMainMenuOrNoClips(false);
-                    saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
+                    me->handOverAndSave(reversed->startTime(), true, [&] { me->showMainMenuOrNoClips(false); });
                 });
             });
         });
@@ -488,14 +494,7 @@ void MNTVideoProjectEditViewController::mainMenuViewRemovedClip(MNTMainMenuView&
             ui::ProgressOverlay::showError(error->message);
             return;
         }
-        Time t = me->m_currentTime;
-        me->refreshScrubberAndPlayerWithTime(t, false, true);
-        me->holdPlayerAt(t);
-        saveProject(me->m_videoProject, [weak] {
-            ui::ProgressOverlay::dismiss();
-            if (auto me = weak.lock())
-                me->m_videoScrubberView->updateWithReloadingVideoFrames(true);
-        });
+        me->handOverAndSave(me->m_currentTime, false, {}, true);
     });
 }
 

@@ -94,16 +94,13 @@ void MNTVideoProjectEditViewController::addVideoEffectViewControllerSelecteVideo
                 return;
             }
             me->m_videoPlayerElementsView->addElementView(MNTVideoEffectElementView::initWithVideoEffectClip(clip, me->m_videoProject->videoPlayerSize()));
-            Time t = clip->startTime();
-            me->refreshScrubberAndPlayerWithTime(t, false, true);
-            me->holdPlayerAt(t);
-            me->m_videoScrubberView->addClipIconWithClip(clip, true, nullptr);
-            me->m_mainMenuView->showMenuForClip(clip);
-            saveProject(me->m_videoProject, [weak] {
-                ui::ProgressOverlay::dismiss();
-                if (auto me = weak.lock())
-                    me->m_videoScrubberView->updateWithReloadingVideoFrames(true);
-            });
+            me->handOverAndSave(
+                clip->startTime(), false,
+                [&] {
+                    me->m_videoScrubberView->addClipIconWithClip(clip, true, nullptr);
+                    me->m_mainMenuView->showMenuForClip(clip);
+                },
+                true);
         });
     });
 }
@@ -223,21 +220,19 @@ void MNTVideoProjectEditViewController::assetPickerControllerFinishedPickingAsse
             if (!me)
                 return;
             me->reloadClipList();
-            Time t = me->m_lastVideoClipEndTime;
-            me->refreshScrubberAndPlayerWithTime(t, true, true);
-            me->holdPlayerAt(t);
-            me->m_mainMenuView->showMainMenu();
-            me->m_videoScrubberView->setHidden(false);
-            if (me->m_videoPlayerView)
-                me->m_videoPlayerView->setHidden(false);
-            me->m_bigPlayButton->setHidden(false);
-            me->m_fullScreenPreviewButton->setHidden(ui::Screen::main().idiom == ui::Screen::Idiom::Pad);
-            me->m_saveVideoButton->setHidden(false);
-            auto entries = me->m_videoProject->videoAndTransitionClips();
-            if (!entries.empty())
-                me->m_clipListView->showInstructionLabelForClip(entries.back());
-            me->m_clipListView->scrollToFooterView();
-            saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
+            me->handOverAndSave(me->m_lastVideoClipEndTime, true, [&] {
+                me->m_mainMenuView->showMainMenu();
+                me->m_videoScrubberView->setHidden(false);
+                if (me->m_videoPlayerView)
+                    me->m_videoPlayerView->setHidden(false);
+                me->m_bigPlayButton->setHidden(false);
+                me->m_fullScreenPreviewButton->setHidden(ui::Screen::main().idiom == ui::Screen::Idiom::Pad);
+                me->m_saveVideoButton->setHidden(false);
+                auto entries = me->m_videoProject->videoAndTransitionClips();
+                if (!entries.empty())
+                    me->m_clipListView->showInstructionLabelForClip(entries.back());
+                me->m_clipListView->scrollToFooterView();
+            });
         });
     });
 }
@@ -296,11 +291,10 @@ void MNTVideoProjectEditViewController::videoClipEditViewControllerAcceptedWithV
                 return;
             }
             Time t = clip->startTime() == Time::zero() ? me->m_insteadOfkCMTimeZero : clip->startTime();
-            me->refreshScrubberAndPlayerWithTime(t, true, true);
-            me->holdPlayerAt(t);
-            me->m_clipListView->deselectAllItems();
-            me->m_clipListView->reloadData();
-            saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
+            me->handOverAndSave(t, true, [&] {
+                me->m_clipListView->deselectAllItems();
+                me->m_clipListView->reloadData();
+            });
         });
     });
 }
@@ -445,10 +439,6 @@ void MNTVideoProjectEditViewController::finishClipFileOperation(const std::share
             return;
         }
         me->reloadClipList();
-        Time t = start;
-        me->refreshScrubberAndPlayerWithTime(t, true, true);
-        me->holdPlayerAt(t);
-        me->showMainMenuOrNoClips(false);
-        saveProject(me->m_videoProject, [] { ui::ProgressOverlay::dismiss(); });
+        me->handOverAndSave(start, true, [&] { me->showMainMenuOrNoClips(false); });
     });
 }

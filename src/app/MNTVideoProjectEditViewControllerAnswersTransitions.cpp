@@ -101,14 +101,13 @@ void MNTVideoProjectEditViewController::mainMenuViewSelectedTransitionDuration(M
                 ui::ProgressOverlay::showError(error->message);
                 return;
             }
-            if (done) {
-                me->reloadClipList();
-                Time t = selected->startTime();
-                // The removal rebuilt the composition: the whole build goes over.
-                me->refreshScrubberAndPlayerWithTime(t, true, true);
-                me->holdPlayerAt(t);
+            if (!done) {
+                MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
+                return;
             }
-            MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
+            me->reloadClipList();
+            // The removal rebuilt the composition: the whole build goes over.
+            me->handOverAndSave(selected->startTime(), true);
         });
         return;
     }
@@ -149,12 +148,10 @@ void MNTVideoProjectEditViewController::mainMenuViewSelectedTransitionDuration(M
                 return;
             }
             me->reloadClipList();
-            Time t = clip->startTime();
-            me->refreshScrubberAndPlayerWithTime(t, true, true);
-            me->holdPlayerAt(t);
-            me->m_clipListView->selectItemForClip(clip);
-            me->m_videoScrubberView->makeClipBlockViewWithClip(clip, true);
-            MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
+            me->handOverAndSave(clip->startTime(), true, [&] {
+                me->m_clipListView->selectItemForClip(clip);
+                me->m_videoScrubberView->makeClipBlockViewWithClip(clip, true);
+            });
         });
         return;
     }
@@ -215,11 +212,7 @@ void MNTVideoProjectEditViewController::mainMenuViewChangedTransitionDuration(MN
                 ui::ProgressOverlay::showError(error->message);
                 return;
             }
-            Time t = me->m_currentTime;
-            me->refreshScrubberAndPlayerWithTime(t, true, true);
-            me->holdPlayerAt(t);
-            me->m_videoScrubberView->makeClipBlockViewWithClip(transition, true);
-            MNTVideoProjectHandler::saveVideoProject(me->m_videoProject, [](bool) { ui::ProgressOverlay::dismiss(); });
+            me->handOverAndSave(me->m_currentTime, true, [&] { me->m_videoScrubberView->makeClipBlockViewWithClip(transition, true); });
         });
     });
 }
