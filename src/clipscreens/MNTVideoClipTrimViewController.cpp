@@ -4,7 +4,6 @@
 #include "foundation/Dispatch.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/NRVUtilities.hpp"
-#include "panels/MNTButton.hpp"
 #include "panels/MNTPanelStyle.hpp"
 #include "ui/Animation.hpp"
 #include "ui/ProgressOverlay.hpp"
@@ -12,29 +11,6 @@
 
 using foundation::Time;
 using namespace mntpanels;
-
-namespace mntclipscreens {
-
-std::shared_ptr<ui::Label> makeTitleLabel(const std::string& text) {
-    auto label = ui::View::make<ui::Label>();
-    label->setText(localized(text));
-    label->setTextAlignment(ui::TextAlignment::Center);
-    label->setFont(appFont(16));
-    label->setTextColor(appColor(0));
-    return label;
-}
-
-std::shared_ptr<ui::Button> makeTopButton(const std::string& title, bool leftAligned) {
-    auto b = ui::View::make<MNTButton>();
-    b->setTitle(localized(title));
-    b->titleLabel()->setFont(appFont(16));
-    b->setTitleColor(appColor(1));
-    b->setContentHorizontalAlignment(leftAligned ? MNTButton::ContentAlignment::Left : MNTButton::ContentAlignment::Right);
-    b->setContentEdgeInsets(leftAligned ? ui::EdgeInsets { 0, 10, 0, 0 } : ui::EdgeInsets { 0, 0, 0, 10 });
-    return b;
-}
-
-}  // namespace mntclipscreens
 
 namespace {
 constexpr const char* kTooShort = "Your final video can't be less than 0.5 seconds";
@@ -64,22 +40,16 @@ void MNTVideoClipTrimViewController::viewDidLoad() {
     std::weak_ptr<ui::ViewController> weakVC = weak_from_this();
     auto self = [weakVC] { return std::static_pointer_cast<MNTVideoClipTrimViewController>(weakVC.lock()); };
 
-    m_titleLabel = mntclipscreens::makeTitleLabel("TRIM VIDEO");
-    root->addSubview(m_titleLabel);
-    m_cancelButton = mntclipscreens::makeTopButton("BACK", true);
-    m_cancelButton->setTestId("trim.back");
-    m_cancelButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
-        if (auto s = self())
-            s->cancelButtonTapped();
-    });
-    root->addSubview(m_cancelButton);
-    m_doneButton = mntclipscreens::makeTopButton("DONE", false);
-    m_doneButton->setTestId("trim.done");
-    m_doneButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
-        if (auto s = self())
-            s->doneButtonTapped();
-    });
-    root->addSubview(m_doneButton);
+    m_topBar = mntclipscreens::TrimTopBar::add(
+        *root, "TRIM VIDEO", "trim",
+        [self] {
+            if (auto s = self())
+                s->cancelButtonTapped();
+        },
+        [self] {
+            if (auto s = self())
+                s->doneButtonTapped();
+        });
 
     const Time duration = compositionDuration();
     auto composition = m_videoClipComposition ? m_videoClipComposition->composition() : nullptr;
@@ -140,9 +110,7 @@ void MNTVideoClipTrimViewController::viewDidLayoutSubviews() {
         return;
     const auto b = view()->bounds();
     const double w = b.size.width, top = topInset();
-    m_titleLabel->setFrame(ui::Rect::make(0, top, w, 50));
-    m_cancelButton->setFrame(ui::Rect::make(0, top, 75, 50));
-    m_doneButton->setFrame(ui::Rect::make(w - 75, top, 75, 50));
+    m_topBar.layout(w, top);
     const double bottomTop = b.size.height - bottomInset() - 200;
     m_bottomControlsView->setFrame(ui::Rect::make(0, bottomTop, w, 200));
     m_videoPlayerControlsView->setFrame(ui::Rect::make(0, bottomTop - 40, w, 40));

@@ -7,6 +7,7 @@
 // Times are on the preview's timeline: the clip's whole media at its speed, from 0.
 #include <memory>
 
+#include "clipscreens/MNTTrimTopBar.hpp"
 #include "clipscreens/MNTVideoTrimmer.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTVideoPlayerControlsView.hpp"
@@ -39,9 +40,9 @@ public:
     void setDelegate(const std::shared_ptr<MNTVideoClipTrimViewControllerDelegate>& d) { m_delegate = d; }
     const std::shared_ptr<MNTVideoClip>& videoClip() const { return m_videoClip; }
     const std::shared_ptr<MNTVideoClipComposition>& videoClipComposition() const { return m_videoClipComposition; }
-    ui::Label* titleLabel() const { return m_titleLabel.get(); }
-    ui::Button* cancelButton() const { return m_cancelButton.get(); }
-    ui::Button* doneButton() const { return m_doneButton.get(); }
+    ui::Label* titleLabel() const { return m_topBar.title.get(); }
+    ui::Button* cancelButton() const { return m_topBar.back.get(); }
+    ui::Button* doneButton() const { return m_topBar.done.get(); }
     MNTVideoPlayerView* videoPlayerView() const { return m_videoPlayerView.get(); }
     MNTVideoPlayerControlsView* videoPlayerControlsView() const { return m_videoPlayerControlsView.get(); }
     ui::View* bottomControlsView() const { return m_bottomControlsView.get(); }
@@ -81,8 +82,7 @@ private:
     std::shared_ptr<MNTVideoClip> m_videoClip;
     std::shared_ptr<MNTVideoProject> m_videoProject;
     std::shared_ptr<MNTVideoClipComposition> m_videoClipComposition;
-    std::shared_ptr<ui::Label> m_titleLabel;
-    std::shared_ptr<ui::Button> m_cancelButton, m_doneButton;
+    mntclipscreens::TrimTopBar m_topBar;
     std::shared_ptr<MNTVideoPlayerView> m_videoPlayerView;
     std::shared_ptr<MNTVideoPlayerControlsView> m_videoPlayerControlsView;
     std::shared_ptr<ui::View> m_bottomControlsView;
@@ -95,9 +95,3 @@ private:
     bool m_isVideoPlaying { false };
     bool m_closing { false };
 };
-
-namespace mntclipscreens {
-// The top bar that the trim screens share: title, BACK at the left, DONE at the right.
-std::shared_ptr<ui::Label> makeTitleLabel(const std::string& text);
-std::shared_ptr<ui::Button> makeTopButton(const std::string& title, bool leftAligned);
-}  // namespace mntclipscreens

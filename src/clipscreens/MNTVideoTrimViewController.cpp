@@ -1,6 +1,5 @@
 #include "clipscreens/MNTVideoTrimViewController.hpp"
 
-#include "clipscreens/MNTVideoClipTrimViewController.hpp"
 #include "model/NRVUtilities.hpp"
 #include "panels/MNTPanelStyle.hpp"
 #include "ui/NavigationController.hpp"
@@ -36,22 +35,16 @@ void MNTVideoTrimViewController::viewDidLoad() {
     std::weak_ptr<ui::ViewController> weakVC = weak_from_this();
     auto self = [weakVC] { return std::static_pointer_cast<MNTVideoTrimViewController>(weakVC.lock()); };
 
-    m_titleLabel = mntclipscreens::makeTitleLabel("TRIM VIDEO");
-    root->addSubview(m_titleLabel);
-    m_cancelButton = mntclipscreens::makeTopButton("BACK", true);
-    m_cancelButton->setTestId("assettrim.back");
-    m_cancelButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
-        if (auto s = self())
-            s->cancelButtonTapped();
-    });
-    root->addSubview(m_cancelButton);
-    m_doneButton = mntclipscreens::makeTopButton("DONE", false);
-    m_doneButton->setTestId("assettrim.done");
-    m_doneButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
-        if (auto s = self())
-            s->doneButtonTapped();
-    });
-    root->addSubview(m_doneButton);
+    m_topBar = mntclipscreens::TrimTopBar::add(
+        *root, "TRIM VIDEO", "assettrim",
+        [self] {
+            if (auto s = self())
+                s->cancelButtonTapped();
+        },
+        [self] {
+            if (auto s = self())
+                s->doneButtonTapped();
+        });
 
     const Time duration = assetDuration();
     m_videoPlayerView = MNTVideoPlayerView::initWithAsset(m_videoAsset, nullptr, m_audioMix, duration);
@@ -98,9 +91,7 @@ void MNTVideoTrimViewController::viewDidLayoutSubviews() {
         return;
     const auto b = view()->bounds();
     const double w = b.size.width, top = topInset();
-    m_titleLabel->setFrame(ui::Rect::make(0, top, w, 50));
-    m_cancelButton->setFrame(ui::Rect::make(0, top, 75, 50));
-    m_doneButton->setFrame(ui::Rect::make(w - 75, top, 75, 50));
+    m_topBar.layout(w, top);
     const double instructionsTop = b.size.height - bottomInset() - 70;
     m_instructionsLabel->setFrame(ui::Rect::make(5, instructionsTop, w - 10, 70));
     const auto tf = m_videoTrimmer->frame();

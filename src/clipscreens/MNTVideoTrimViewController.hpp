@@ -6,6 +6,7 @@
 #include <string>
 
 #include "av/AudioMix.hpp"
+#include "clipscreens/MNTTrimTopBar.hpp"
 #include "clipscreens/MNTVideoTrimmer.hpp"
 #include "editor/MNTBaseViewController.hpp"
 #include "editor/MNTVideoPlayerControlsView.hpp"
@@ -32,9 +33,9 @@ public:
     void setDelegate(const std::shared_ptr<MNTVideoTrimViewControllerDelegate>& d) { m_delegate = d; }
     const av::AssetPtr& videoAsset() const { return m_videoAsset; }
     const av::AudioMixPtr& audioMix() const { return m_audioMix; }
-    ui::Label* titleLabel() const { return m_titleLabel.get(); }
-    ui::Button* cancelButton() const { return m_cancelButton.get(); }
-    ui::Button* doneButton() const { return m_doneButton.get(); }
+    ui::Label* titleLabel() const { return m_topBar.title.get(); }
+    ui::Button* cancelButton() const { return m_topBar.back.get(); }
+    ui::Button* doneButton() const { return m_topBar.done.get(); }
     MNTVideoPlayerView* videoPlayerView() const { return m_videoPlayerView.get(); }
     MNTVideoPlayerControlsView* videoPlayerControlsView() const { return m_videoPlayerControlsView.get(); }
     MNTVideoTrimmer* videoTrimmer() const { return m_videoTrimmer.get(); }
@@ -63,8 +64,8 @@ private:
     std::weak_ptr<MNTVideoTrimViewControllerDelegate> m_delegate;
     av::AssetPtr m_videoAsset;
     av::AudioMixPtr m_audioMix;
-    std::shared_ptr<ui::Label> m_titleLabel, m_instructionsLabel;
-    std::shared_ptr<ui::Button> m_cancelButton, m_doneButton;
+    mntclipscreens::TrimTopBar m_topBar;
+    std::shared_ptr<ui::Label> m_instructionsLabel;
     std::shared_ptr<MNTVideoPlayerView> m_videoPlayerView;
     std::shared_ptr<MNTVideoPlayerControlsView> m_videoPlayerControlsView;
     std::shared_ptr<MNTVideoTrimmer> m_videoTrimmer;
