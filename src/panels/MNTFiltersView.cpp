@@ -65,12 +65,12 @@ std::shared_ptr<MNTFiltersView> MNTFiltersView::initWithVideoFilterClip(const st
     panel->m_videoProject = project;
     panel->m_filters = MNTContentManager::getFilters();
     if (filterClip) {
-        panel->m_strengthSlider->setValue(filterClip->strength());
+        panel->m_strength.slider->setValue(filterClip->strength());
     } else {
-        panel->m_strengthSlider->setValue(0.75);
-        panel->showStrengthControls(false);
+        panel->m_strength.slider->setValue(0.75);
+        panel->m_strength.setShown(false);
     }
-    panel->m_strengthValueLabel->setText(formatNumber("%0.f %%", panel->m_strengthSlider->value() * 100));
+    panel->m_strength.showValue();
     return panel;
 }
 
@@ -86,24 +86,7 @@ void MNTFiltersView::setup() {
     m_listScrollView->setShowsVerticalScrollIndicator(false);
     m_listScrollView->setTestId("filters.list");
     addSubview(m_listScrollView);
-    m_strengthLabel = label(localized("STRENGTH"), 14, appColor(0), ui::TextAlignment::Left);
-    addSubview(m_strengthLabel);
-    m_strengthSlider = ui::View::make<MNTSlider>();
-    m_strengthSlider->setMinimumValue(0);
-    m_strengthSlider->setMaximumValue(1);
-    m_strengthSlider->setContinuous(true);
-    m_strengthSlider->setMinimumTrackTintColor(appColor(2));
-    m_strengthSlider->setMaximumTrackTintColor(appColor(1));
-    m_strengthSlider->setTestId("filters.strength");
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    m_strengthSlider->addTarget(ui::ControlEventValueChanged, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<MNTFiltersView>(weak.lock()))
-            self->strengthSliderValueChanged();
-    });
-    addSubview(m_strengthSlider);
-    m_strengthValueLabel = label("", 14, appColor(0), ui::TextAlignment::Right);
-    m_strengthValueLabel->setTestId("filters.strengthValue");
-    addSubview(m_strengthValueLabel);
+    m_strength = StrengthControls::add(*this, "filters", weakAction(this, &MNTFiltersView::strengthSliderValueChanged));
     setNeedsLayout();
 }
 
@@ -113,15 +96,7 @@ void MNTFiltersView::layoutSubviews() {
     m_titleLabel->setFrame(ui::Rect::make(0, 0, w, 40));
     m_closeButton->setFrame(ui::Rect::make(w - 75, 0, 75, 40));
     m_listScrollView->setFrame(ui::Rect::make(0, 40, w, 90));
-    m_strengthLabel->setFrame(ui::Rect::make(10, 135, 60, 35));
-    m_strengthValueLabel->setFrame(ui::Rect::make(w - 70, 135, 60, 35));
-    m_strengthSlider->setFrame(ui::Rect::make(85, 135, std::max(0.0, w - 70 - 85), 35));
-}
-
-void MNTFiltersView::showStrengthControls(bool shown) {
-    m_strengthLabel->setHidden(!shown);
-    m_strengthSlider->setHidden(!shown);
-    m_strengthValueLabel->setHidden(!shown);
+    m_strength.layout(w, 135);
 }
 
 void MNTFiltersView::reloadFilterButtons() {
@@ -131,23 +106,15 @@ void MNTFiltersView::reloadFilterButtons() {
 
     auto initial = m_filterClip ? m_filterClip->videoFilter() : nullptr;
     auto self = std::static_pointer_cast<MNTFiltersView>(shared());
-    double x = 10;
     for (size_t i = 0; i < m_filters.size(); ++i) {
         const auto& filter = m_filters[i];
         auto b = MNTMenuButton::initWithImage(nullptr, { 70, 70 }, 5, filter->name(), 2, ui::Color::clear());
-        b->setFrame(ui::Rect::make(x, 0, 70, 90));
-        b->setTag(static_cast<int>(i));
-        b->setTestId("filters.item." + std::to_string(i));
-        b->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-        const bool chosen = initial && filter->name() == initial->name();
-        b->imageView()->setBorderColor(chosen ? appColor(2) : appColor(1));
-        b->imageView()->setBorderWidth(chosen ? 2 : 1);
+        placeRowButton(*b, i, "filters", initial && filter->name() == initial->name());
         b->setDelegate(self);
         m_listScrollView->addSubview(b);
         m_buttons.push_back(b);
-        x += 80;
     }
-    m_listScrollView->setContentSize({ x, 90 });
+    m_listScrollView->setContentSize({ 10 + 80.0 * static_cast<double>(m_buttons.size()), 90 });
     startThumbnails();
 }
 
@@ -183,24 +150,21 @@ void MNTFiltersView::menuButtonTappedWithTag(MNTMenuButton& button, int) {
     if (tag < 0 || static_cast<size_t>(tag) >= m_filters.size())
         return;
     m_selectedFilter = nullptr;
-    for (auto& b : m_buttons) {
-        b->imageView()->setBorderColor(appColor(1));
-        b->imageView()->setBorderWidth(1);
-    }
-    button.imageView()->setBorderColor(appColor(2));
-    button.imageView()->setBorderWidth(2);
+    for (auto& b : m_buttons)
+        setRowButtonChosen(*b, false);
+    setRowButtonChosen(button, true);
     // The first button stands for no filter.
     if (tag > 0)
         m_selectedFilter = m_filters[static_cast<size_t>(tag)];
-    showStrengthControls(m_selectedFilter != nullptr);
+    m_strength.setShown(m_selectedFilter != nullptr);
     if (auto d = delegate())
-        d->filtersViewSelectedFilterStrength(*this, m_selectedFilter, m_strengthSlider->value());
+        d->filtersViewSelectedFilterStrength(*this, m_selectedFilter, m_strength.slider->value());
 }
 
 void MNTFiltersView::strengthSliderValueChanged() {
-    m_strengthValueLabel->setText(formatNumber("%0.f %%", m_strengthSlider->value() * 100));
+    m_strength.showValue();
     if (auto d = delegate())
-        d->filtersViewChangedStrength(*this, m_strengthSlider->value());
+        d->filtersViewChangedStrength(*this, m_strength.slider->value());
 }
 
 void MNTFiltersView::closeButtonTapped() {

@@ -11,6 +11,7 @@
 #include "editor/MNTSlider.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
+#include "panels/MNTPanelControls.hpp"
 #include "ui/Color.hpp"
 
 class MNTVideoFilter;
@@ -44,9 +45,9 @@ public:
     std::shared_ptr<MNTVideoFilter> selectedFilter() const { return m_selectedFilter; }
 
     ui::ScrollView* listScrollView() const { return m_listScrollView.get(); }
-    ui::Label* strengthLabel() const { return m_strengthLabel.get(); }
-    ui::Slider* strengthSlider() const { return m_strengthSlider.get(); }
-    ui::Label* strengthValueLabel() const { return m_strengthValueLabel.get(); }
+    ui::Label* strengthLabel() const { return m_strength.label.get(); }
+    ui::Slider* strengthSlider() const { return m_strength.slider.get(); }
+    ui::Label* strengthValueLabel() const { return m_strength.valueLabel.get(); }
     const std::vector<std::shared_ptr<MNTMenuButton>>& filterButtons() const { return m_buttons; }
     // Thumbnail tasks of the latest build still running or waiting for the main queue.
     int pendingThumbnails() const { return m_pendingThumbnails; }
@@ -61,7 +62,6 @@ protected:
     void setup() override;
 
 private:
-    void showStrengthControls(bool shown);
     void startThumbnails();
 
     std::weak_ptr<MNTFiltersViewDelegate> m_delegate;
@@ -69,10 +69,10 @@ private:
     std::shared_ptr<MNTVideoProject> m_videoProject;
     std::vector<std::shared_ptr<MNTVideoFilter>> m_filters;
     std::shared_ptr<MNTVideoFilter> m_selectedFilter;
-    std::shared_ptr<ui::Label> m_titleLabel, m_strengthLabel, m_strengthValueLabel;
+    std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<MNTButton> m_closeButton;
     std::shared_ptr<ui::ScrollView> m_listScrollView;
-    std::shared_ptr<MNTSlider> m_strengthSlider;
+    mntpanels::StrengthControls m_strength;
     std::vector<std::shared_ptr<MNTMenuButton>> m_buttons;
     // Bumped by every build: a thumbnail of an earlier build is dropped when it arrives.
     uint64_t m_generation { 0 };

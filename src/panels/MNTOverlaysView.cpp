@@ -35,12 +35,12 @@ std::shared_ptr<MNTOverlaysView> MNTOverlaysView::initWithOverlayClip(const std:
     // The list may arrive at once (a cached one) and build the buttons before the strength settings.
     panel->getOverlayList();
     if (overlayClip) {
-        panel->m_strengthSlider->setValue(overlayClip->strength());
+        panel->m_strength.slider->setValue(overlayClip->strength());
     } else {
-        panel->m_strengthSlider->setValue(0.75);
-        panel->showStrengthControls(false);
+        panel->m_strength.slider->setValue(0.75);
+        panel->m_strength.setShown(false);
     }
-    panel->showStrengthValue();
+    panel->m_strength.showValue();
     std::weak_ptr<ui::View> weak = panel;
     panel->m_touchObserver = foundation::NotificationCenter::defaultCenter().addObserver(
         ui::kProgressOverlayTouchNotification, nullptr, foundation::dispatch::mainQueue(), [weak](const foundation::Notification&) {
@@ -69,25 +69,8 @@ void MNTOverlaysView::setup() {
     m_listScrollView->setShowsVerticalScrollIndicator(false);
     m_listScrollView->setTestId("overlays.list");
     addSubview(m_listScrollView);
-    m_strengthLabel = label(localized("STRENGTH"), 14, appColor(0), ui::TextAlignment::Left);
-    addSubview(m_strengthLabel);
-    m_strengthSlider = ui::View::make<MNTSlider>();
-    m_strengthSlider->setMinimumValue(0);
-    m_strengthSlider->setMaximumValue(1);
-    m_strengthSlider->setContinuous(true);
-    m_strengthSlider->setMinimumTrackTintColor(appColor(2));
-    m_strengthSlider->setMaximumTrackTintColor(appColor(1));
-    m_strengthSlider->setTestId("overlays.strength");
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    m_strengthSlider->addTarget(ui::ControlEventValueChanged, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<MNTOverlaysView>(weak.lock()))
-            self->strengthSliderValueChanged();
-    });
-    addSubview(m_strengthSlider);
-    m_strengthValueLabel = label("", 14, appColor(0), ui::TextAlignment::Right);
-    m_strengthValueLabel->setTestId("overlays.strengthValue");
-    addSubview(m_strengthValueLabel);
-    showStrengthValue();
+    m_strength = StrengthControls::add(*this, "overlays", weakAction(this, &MNTOverlaysView::strengthSliderValueChanged));
+    m_strength.showValue();
     setNeedsLayout();
 }
 
@@ -98,9 +81,7 @@ void MNTOverlaysView::layoutSubviews() {
     m_closeButton->setFrame(ui::Rect::make(w - 75, 0, 75, 40));
     m_listScrollView->setFrame(ui::Rect::make(0, 40, w, 90));
     m_errorLabel->setFrame(ui::Rect::make(0, 40, w, 90));
-    m_strengthLabel->setFrame(ui::Rect::make(10, 135, 60, 35));
-    m_strengthValueLabel->setFrame(ui::Rect::make(w - 70, 135, 60, 35));
-    m_strengthSlider->setFrame(ui::Rect::make(85, 135, std::max(0.0, w - 70 - 85), 35));
+    m_strength.layout(w, 135);
 }
 
 void MNTOverlaysView::getOverlayList() {
@@ -118,16 +99,6 @@ void MNTOverlaysView::getOverlayList() {
         done(std::nullopt, nrv_Error(NRVErrorCannotGetData));
 }
 
-void MNTOverlaysView::showStrengthControls(bool shown) {
-    m_strengthLabel->setHidden(!shown);
-    m_strengthSlider->setHidden(!shown);
-    m_strengthValueLabel->setHidden(!shown);
-}
-
-void MNTOverlaysView::showStrengthValue() {
-    m_strengthValueLabel->setText(formatNumber("%0.f %%", m_strengthSlider->value() * 100));
-}
-
 void MNTOverlaysView::loadOverlayButtons() {
     // Everything but picture views goes (the row keeps its own).
     auto subviews = m_listScrollView->subviews();
@@ -143,20 +114,14 @@ void MNTOverlaysView::loadOverlayButtons() {
 
     if (m_overlays.empty()) {
         m_errorLabel->setHidden(false);
-        showStrengthControls(false);
+        m_strength.setShown(false);
         return;
     }
     auto self = std::static_pointer_cast<MNTOverlaysView>(shared());
     for (size_t i = 0; i < m_overlays.size(); ++i) {
         const auto& overlay = m_overlays[i];
         auto b = MNTMenuButton::initWithImageURL(overlay->imageURL(), { 70, 70 }, 5, overlay->name(), 2, ui::Color::clear());
-        b->setFrame(ui::Rect::make(10 + 80.0 * i, 0, 70, 90));
-        b->setTag(static_cast<int>(i));
-        b->setTestId("overlays.item." + std::to_string(i));
-        b->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-        const bool chosen = m_selectedOverlay && overlay->name() == m_selectedOverlay->name();
-        b->imageView()->setBorderColor(chosen ? appColor(2) : appColor(1));
-        b->imageView()->setBorderWidth(chosen ? 2 : 1);
+        placeRowButton(*b, i, "overlays", m_selectedOverlay && overlay->name() == m_selectedOverlay->name());
         b->setDelegate(self);
         m_listScrollView->addSubview(b);
         m_buttons.push_back(b);
@@ -168,24 +133,21 @@ void MNTOverlaysView::loadOverlayButtons() {
     m_previousLastX = m_lastX;
     m_listScrollView->setContentSize({ contentWidth, 90 });
     m_errorLabel->setHidden(true);
-    showStrengthControls(true);
+    m_strength.setShown(true);
     layoutIfNeeded();
 }
 
 void MNTOverlaysView::setOverlaySelection() {
-    for (auto& b : m_buttons) {
-        b->imageView()->setBorderColor(appColor(1));
-        b->imageView()->setBorderWidth(1);
-    }
-    showStrengthControls(m_selectedOverlay != nullptr);
+    for (auto& b : m_buttons)
+        setRowButtonChosen(*b, false);
+    m_strength.setShown(m_selectedOverlay != nullptr);
 }
 
 void MNTOverlaysView::select(MNTMenuButton& button) {
     setOverlaySelection();
-    button.imageView()->setBorderColor(appColor(2));
-    button.imageView()->setBorderWidth(2);
+    setRowButtonChosen(button, true);
     if (auto d = delegate())
-        d->overlaysViewSelectedOverlayStrength(*this, m_selectedOverlay, m_strengthSlider->value());
+        d->overlaysViewSelectedOverlayStrength(*this, m_selectedOverlay, m_strength.slider->value());
 }
 
 void MNTOverlaysView::menuButtonTappedWithTag(MNTMenuButton& button, int) {
@@ -269,9 +231,9 @@ void MNTOverlaysView::progressOverlayTouched() {
 }
 
 void MNTOverlaysView::strengthSliderValueChanged() {
-    showStrengthValue();
+    m_strength.showValue();
     if (auto d = delegate())
-        d->overlaysViewChangedStrength(*this, m_strengthSlider->value());
+        d->overlaysViewChangedStrength(*this, m_strength.slider->value());
 }
 
 void MNTOverlaysView::closeButtonTapped() {

@@ -14,6 +14,7 @@
 #include "model/MNTContentManager.hpp"
 #include "panels/MNTButton.hpp"
 #include "panels/MNTMenuToolView.hpp"
+#include "panels/MNTPanelControls.hpp"
 #include "ui/Color.hpp"
 
 class MNTOverlay;
@@ -60,9 +61,9 @@ public:
 
     ui::ScrollView* listScrollView() const { return m_listScrollView.get(); }
     ui::Label* errorLabel() const { return m_errorLabel.get(); }
-    ui::Label* strengthLabel() const { return m_strengthLabel.get(); }
-    ui::Slider* strengthSlider() const { return m_strengthSlider.get(); }
-    ui::Label* strengthValueLabel() const { return m_strengthValueLabel.get(); }
+    ui::Label* strengthLabel() const { return m_strength.label.get(); }
+    ui::Slider* strengthSlider() const { return m_strength.slider.get(); }
+    ui::Label* strengthValueLabel() const { return m_strength.valueLabel.get(); }
     const std::vector<std::shared_ptr<MNTMenuButton>>& overlayButtons() const { return m_buttons; }
 
     void getOverlayList();
@@ -81,8 +82,6 @@ protected:
 private:
     void progressOverlayTouched();
     void select(MNTMenuButton& button);
-    void showStrengthControls(bool shown);
-    void showStrengthValue();
     void download(const std::shared_ptr<MNTOverlay>& overlay, int tag);
 
     std::weak_ptr<MNTOverlaysViewDelegate> m_delegate;
@@ -93,10 +92,10 @@ private:
     bool m_downloading { false };
     double m_lastX { 0 };
     double m_previousLastX { 0 };
-    std::shared_ptr<ui::Label> m_titleLabel, m_errorLabel, m_strengthLabel, m_strengthValueLabel;
+    std::shared_ptr<ui::Label> m_titleLabel, m_errorLabel;
     std::shared_ptr<MNTButton> m_closeButton;
     std::shared_ptr<ui::ScrollView> m_listScrollView;
-    std::shared_ptr<MNTSlider> m_strengthSlider;
+    mntpanels::StrengthControls m_strength;
     std::vector<std::shared_ptr<MNTMenuButton>> m_buttons;
     foundation::NotificationObserverToken m_touchObserver;
 };

@@ -1,5 +1,7 @@
 #include "panels/MNTPanelControls.hpp"
 
+#include <algorithm>
+
 #include "model/UIImageExtras.hpp"
 #include "panels/MNTPanelStyle.hpp"
 #include "ui/ImageView.hpp"
@@ -75,6 +77,52 @@ void updateSliderValueLabel(ui::Label& label, const ui::Slider& slider) {
     const float cy = static_cast<float>(f.midY()) - 30;
     label.setCenter({ cx, cy });
     label.setText(formatInteger("%d", static_cast<int>(v * 100.0f)));
+}
+
+StrengthControls StrengthControls::add(ui::View& panel, const std::string& testPrefix, std::function<void()> changed) {
+    StrengthControls c;
+    c.label = mntpanels::label(localized("STRENGTH"), 14, appColor(0), ui::TextAlignment::Left);
+    panel.addSubview(c.label);
+    c.slider = ui::View::make<MNTSlider>();
+    c.slider->setMinimumValue(0);
+    c.slider->setMaximumValue(1);
+    c.slider->setContinuous(true);
+    c.slider->setMinimumTrackTintColor(appColor(2));
+    c.slider->setMaximumTrackTintColor(appColor(1));
+    c.slider->setTestId(testPrefix + ".strength");
+    c.slider->addTarget(ui::ControlEventValueChanged, [changed = std::move(changed)](ui::Control&) { changed(); });
+    panel.addSubview(c.slider);
+    c.valueLabel = mntpanels::label("", 14, appColor(0), ui::TextAlignment::Right);
+    c.valueLabel->setTestId(testPrefix + ".strengthValue");
+    panel.addSubview(c.valueLabel);
+    return c;
+}
+
+void StrengthControls::setShown(bool shown) const {
+    label->setHidden(!shown);
+    slider->setHidden(!shown);
+    valueLabel->setHidden(!shown);
+}
+
+void StrengthControls::showValue() const { valueLabel->setText(formatNumber("%0.f %%", slider->value() * 100)); }
+
+void StrengthControls::layout(double width, double y) const {
+    label->setFrame(ui::Rect::make(10, y, 60, 35));
+    valueLabel->setFrame(ui::Rect::make(width - 70, y, 60, 35));
+    slider->setFrame(ui::Rect::make(85, y, std::max(0.0, width - 70 - 85), 35));
+}
+
+void placeRowButton(MNTMenuButton& button, size_t index, const std::string& testPrefix, bool chosen) {
+    button.setFrame(ui::Rect::make(10 + 80.0 * static_cast<double>(index), 0, 70, 90));
+    button.setTag(static_cast<int>(index));
+    button.setTestId(testPrefix + ".item." + std::to_string(index));
+    button.imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
+    setRowButtonChosen(button, chosen);
+}
+
+void setRowButtonChosen(MNTMenuButton& button, bool chosen) {
+    button.imageView()->setBorderColor(chosen ? appColor(2) : appColor(1));
+    button.imageView()->setBorderWidth(chosen ? 2 : 1);
 }
 
 }  // namespace mntpanels
