@@ -40,10 +40,7 @@ std::string MNTInfoViewController::versionText() {
 void MNTInfoViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     v->setTestId("info.screen");
     createAndPlaceSubViews();
 }
@@ -75,14 +72,7 @@ void MNTInfoViewController::createAndPlaceSubViews() {
     auto v = view();
     m_topBarView = ui::View::make();
     m_topBarView->setBackgroundColor(ui::withAlpha(ui::Color::black(), 0.85));
-    m_closeButton = ui::View::make<ui::Button>();
-    m_closeButton->setTitle(text("CLOSE"));
-    m_closeButton->titleLabel()->setFont(mntstyle::appFont(16));
-    m_closeButton->setTitleColor(mntstyle::appColor(1));
-    m_closeButton->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
-    m_closeButton->setContentEdgeInsets({ 0, 10, 0, 0 });
-    m_closeButton->setTestId("info.close");
-    m_closeButton->addTarget(ui::ControlEventTouchUpInside, [this](ui::Control&) { closeButtonTapped(); });
+    m_closeButton = MNTWebViewController::makeCloseButton("info.close", [this] { closeButtonTapped(); });
     m_topBarView->addSubview(m_closeButton);
 
     m_contentScrollView = ui::View::make<ui::ScrollView>();

@@ -64,10 +64,7 @@ std::optional<std::string> MNTTermsAndPrivacyViewController::storedAcceptDate() 
 void MNTTermsAndPrivacyViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(3), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(3));
     v->setBackgroundColor(ui::Color::clear());
     v->setTestId("terms.screen");
 

@@ -27,30 +27,32 @@ std::shared_ptr<MNTWebViewController> MNTWebViewController::initWithTitle(const 
     return screen;
 }
 
+std::shared_ptr<ui::Button> MNTWebViewController::makeCloseButton(const std::string& testId, std::function<void()> tapped) {
+    auto button = ui::View::make<ui::Button>();
+    button->setTitle(MNTConstants::getLocalizedString("CLOSE"));
+    button->titleLabel()->setFont(mntstyle::appFont(16));
+    button->setTitleColor(mntstyle::appColor(1));
+    button->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
+    button->setContentEdgeInsets({ 0, 10, 0, 0 });
+    button->setTestId(testId);
+    button->addTarget(ui::ControlEventTouchUpInside, [tapped = std::move(tapped)](ui::Control&) { tapped(); });
+    return button;
+}
+
 MNTWebViewController::MNTWebViewController(const std::string& title, const std::string& url)
     : MNTBaseViewController(true), m_titleString(title), m_urlString(url) {}
 
 void MNTWebViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     v->setBackgroundColor(ui::Color::clear());
     v->setTestId("web.screen");
 
     m_topBarView = ui::View::make();
     m_topBarView->setBackgroundColor(mntstyle::appColor(3));
     v->addSubview(m_topBarView);
-    m_closeButton = ui::View::make<ui::Button>();
-    m_closeButton->setTitle(MNTConstants::getLocalizedString("CLOSE"));
-    m_closeButton->titleLabel()->setFont(mntstyle::appFont(16));
-    m_closeButton->setTitleColor(mntstyle::appColor(1));
-    m_closeButton->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
-    m_closeButton->setContentEdgeInsets({ 0, 10, 0, 0 });
-    m_closeButton->setTestId("web.close");
-    m_closeButton->addTarget(ui::ControlEventTouchUpInside, [this](ui::Control&) { closeButtonTapped(); });
+    m_closeButton = makeCloseButton("web.close", [this] { closeButtonTapped(); });
     m_topBarView->addSubview(m_closeButton);
 
     m_webView = ui::View::make<ui::WebView>();

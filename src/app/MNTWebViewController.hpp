@@ -1,6 +1,7 @@
 #pragma once
 // One web page in a modal card: "CLOSE" at the top and an orange warning when the page cannot be
 // loaded. The page is always fetched afresh, with a 5-second time-out. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ public:
 
     static std::shared_ptr<MNTWebViewController> initWithTitle(const std::string& title, const std::string& url);
     MNTWebViewController(const std::string& title, const std::string& url);
+    // The card screens' CLOSE button for the left of their top bar.
+    static std::shared_ptr<ui::Button> makeCloseButton(const std::string& testId, std::function<void()> tapped);
 
     const std::string& titleString() const { return m_titleString; }
     const std::string& urlString() const { return m_urlString; }

@@ -3,6 +3,7 @@
 #include "model/MNTConstants.hpp"
 #include "ui/Color.hpp"
 #include "ui/Drawing.hpp"
+#include "ui/View.hpp"
 
 namespace mntstyle {
 
@@ -15,5 +16,8 @@ inline ui::Font appFont(double size) {
 }
 // A named icon recoloured; none when the name has no picture.
 ui::Image tintedIcon(const std::string& name, const ui::Color& color);
+// A screen shown as a card: corners rounded by 10, clipped, a border 1 wide in the colour at
+// 0.7 opacity.
+void styleCard(ui::View& view, const ui::Color& borderColor);
 
 }  // namespace mntstyle

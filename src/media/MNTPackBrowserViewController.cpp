@@ -58,10 +58,7 @@ void MNTPackBrowserViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
     v->setBackgroundColor(ui::Color::clear());
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     createAndPlaceSubViews();
 }
 
