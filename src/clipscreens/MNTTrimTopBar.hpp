@@ -22,6 +22,21 @@ struct TrimTopBar {
     // PREFIX.back and PREFIX.done.
     static TrimTopBar add(ui::View& root, const std::string& titleKey, const std::string& testPrefix, std::function<void()> onBack,
                           std::function<void()> onDone);
+    // BACK and DONE call the screen's cancelButtonTapped and doneButtonTapped while it lives.
+    template <class Screen>
+    static TrimTopBar add(ui::View& root, const std::string& titleKey, const std::string& testPrefix, const std::shared_ptr<Screen>& screen) {
+        std::weak_ptr<Screen> weak = screen;
+        return add(
+            root, titleKey, testPrefix,
+            [weak] {
+                if (auto s = weak.lock())
+                    s->cancelButtonTapped();
+            },
+            [weak] {
+                if (auto s = weak.lock())
+                    s->doneButtonTapped();
+            });
+    }
     // Across the given width, kHeight high from the top.
     void layout(double width, double top) const;
 };

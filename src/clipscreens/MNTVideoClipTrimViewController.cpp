@@ -40,16 +40,7 @@ void MNTVideoClipTrimViewController::viewDidLoad() {
     std::weak_ptr<ui::ViewController> weakVC = weak_from_this();
     auto self = [weakVC] { return std::static_pointer_cast<MNTVideoClipTrimViewController>(weakVC.lock()); };
 
-    m_topBar = mntclipscreens::TrimTopBar::add(
-        *root, "TRIM VIDEO", "trim",
-        [self] {
-            if (auto s = self())
-                s->cancelButtonTapped();
-        },
-        [self] {
-            if (auto s = self())
-                s->doneButtonTapped();
-        });
+    m_topBar = mntclipscreens::TrimTopBar::add(*root, "TRIM VIDEO", "trim", std::static_pointer_cast<MNTVideoClipTrimViewController>(shared_from_this()));
 
     const Time duration = compositionDuration();
     auto composition = m_videoClipComposition ? m_videoClipComposition->composition() : nullptr;

@@ -35,16 +35,7 @@ void MNTVideoTrimViewController::viewDidLoad() {
     std::weak_ptr<ui::ViewController> weakVC = weak_from_this();
     auto self = [weakVC] { return std::static_pointer_cast<MNTVideoTrimViewController>(weakVC.lock()); };
 
-    m_topBar = mntclipscreens::TrimTopBar::add(
-        *root, "TRIM VIDEO", "assettrim",
-        [self] {
-            if (auto s = self())
-                s->cancelButtonTapped();
-        },
-        [self] {
-            if (auto s = self())
-                s->doneButtonTapped();
-        });
+    m_topBar = mntclipscreens::TrimTopBar::add(*root, "TRIM VIDEO", "assettrim", std::static_pointer_cast<MNTVideoTrimViewController>(shared_from_this()));
 
     const Time duration = assetDuration();
     m_videoPlayerView = MNTVideoPlayerView::initWithAsset(m_videoAsset, nullptr, m_audioMix, duration);
