@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "foundation/Time.hpp"
+#include "model/MNTClip.hpp"
+#include "model/MNTVideoProject.hpp"
 #include "model/NRVUtilities.hpp"
 #include "model/UIImageExtras.hpp"
 #include "panels/MNTButton.hpp"
@@ -207,3 +209,13 @@ void MNTDurationPicker::animateStripTo(double offset, double finalValue) {
 void MNTDurationPicker::minButtonTapped() { animateStripTo(0, m_minDuration); }
 
 void MNTDurationPicker::maxButtonTapped() { animateStripTo(std::max(0.0, travel()), m_maxDuration); }
+
+void MNTShowClipDuration(MNTDurationPicker& picker, MNTClip& clip, const MNTVideoProject* project) {
+    const foundation::Time projectDuration = project ? project->duration() : foundation::Time::zero();
+    if (project && foundation::compare(clip.duration(), projectDuration) > 0)
+        clip.setDuration(projectDuration);
+    picker.setMaxDuration(secondsOf(projectDuration));
+    picker.setSelectedDuration(secondsOf(clip.duration()));
+}
+
+foundation::Time MNTClipDurationOfSeconds(double seconds) { return foundation::Time::make(static_cast<int64_t>(seconds * 600), 600); }

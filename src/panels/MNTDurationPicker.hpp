@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/MNTBaseView.hpp"
+#include "foundation/Time.hpp"
 #include "ui/ScrollView.hpp"
 
 class MNTDurationPicker;
@@ -79,3 +80,12 @@ private:
     std::shared_ptr<MNTButton> m_minButton, m_maxButton;
     std::vector<std::shared_ptr<ui::ImageView>> m_tiles;
 };
+
+class MNTClip;
+class MNTVideoProject;
+
+// A clip settings panel's duration: a clip longer than the project is cut to the project's
+// length, and the picker shows the clip's length with the project's as its most.
+void MNTShowClipDuration(MNTDurationPicker& picker, MNTClip& clip, const MNTVideoProject* project);
+// The picker's seconds as a clip duration, in 600ths of a second.
+foundation::Time MNTClipDurationOfSeconds(double seconds);

@@ -82,12 +82,8 @@ void MNTImageClipSettingsView::setClip(const std::shared_ptr<MNTImageClip>& clip
     m_clip = clip;
     if (!clip)
         return;
-    const Time projectDuration = m_videoProject ? m_videoProject->duration() : Time::zero();
     // Only a clip longer than the project changes (through the model's own half rule).
-    if (m_videoProject && foundation::compare(clip->duration(), projectDuration) > 0)
-        clip->setDuration(projectDuration);
-    m_durationPicker->setMaxDuration(secondsOf(projectDuration));
-    m_durationPicker->setSelectedDuration(secondsOf(clip->duration()));
+    MNTShowClipDuration(*m_durationPicker, *clip, m_videoProject.get());
 }
 
 void MNTImageClipSettingsView::closeButtonTapped() {
@@ -107,5 +103,5 @@ void MNTImageClipSettingsView::menuButtonTapped(MNTButton& button) {
 
 void MNTImageClipSettingsView::durationPickerChangedValue(MNTDurationPicker&, double seconds) {
     if (m_clip)
-        m_clip->setDuration(Time::make(static_cast<int64_t>(seconds * 600), 600));
+        m_clip->setDuration(MNTClipDurationOfSeconds(seconds));
 }

@@ -96,16 +96,13 @@ void MNTTextClipSettingsView::setClip(const std::shared_ptr<MNTTextClip>& clip) 
     m_clip = clip;
     if (!clip)
         return;
-    const Time projectDuration = m_videoProject ? m_videoProject->duration() : Time::zero();
-    if (m_videoProject && foundation::compare(clip->duration(), projectDuration) > 0)
-        clip->setDuration(projectDuration);
+    MNTShowClipDuration(*m_durationPicker, *clip, m_videoProject.get());
+    // Neither animation may run past half the clip.
     const Time half = foundation::multiplyByFloat64(clip->duration(), 0.5);
     if (foundation::compare(clip->animateInDuration(), half) >= 0)
         clip->setAnimateInDuration(half);
     if (foundation::compare(clip->animateOutDuration(), half) >= 0)
         clip->setAnimateOutDuration(half);
-    m_durationPicker->setMaxDuration(secondsOf(projectDuration));
-    m_durationPicker->setSelectedDuration(secondsOf(clip->duration()));
 }
 
 void MNTTextClipSettingsView::closeButtonTapped() {
@@ -125,5 +122,5 @@ void MNTTextClipSettingsView::menuButtonTapped(MNTButton& button) {
 
 void MNTTextClipSettingsView::durationPickerChangedValue(MNTDurationPicker&, double seconds) {
     if (m_clip)
-        m_clip->setDuration(Time::make(static_cast<int64_t>(seconds * 600), 600));
+        m_clip->setDuration(MNTClipDurationOfSeconds(seconds));
 }
