@@ -1,9 +1,14 @@
 #include "system/Permissions.hpp"
 
 #include <atomic>
+#include <cerrno>
+#include <dirent.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Dispatch.hpp"
+#include "system/PhotoLibrary.hpp"
 
 namespace sys::permissions {
 
@@ -15,8 +20,33 @@ std::atomic<int> g_pushRequests { 0 };
 }  // namespace
 
 AuthorizationStatus photoLibraryStatus() {
-    std::lock_guard lock(g_mutex);
-    return g_photo.value_or(AuthorizationStatus::Authorized);
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_photo)
+            return *g_photo;
+    }
+    auto library = PhotoLibrary::shared();
+    return photoLibraryStatusForFolders({ library->picturesFolder(), library->videosFolder() });
+}
+
+AuthorizationStatus photoLibraryStatusForFolders(const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return AuthorizationStatus::Denied;
+        }
+        // Listing needs both rights (checked as well as tried: opendir alone ignores a missing
+        // search right).
+        if (!S_ISDIR(st.st_mode) || ::access(folder.c_str(), R_OK | X_OK) != 0)
+            return AuthorizationStatus::Denied;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return AuthorizationStatus::Denied;
+        ::closedir(dir);
+    }
+    return AuthorizationStatus::Authorized;
 }
 
 AuthorizationStatus mediaLibraryStatus() {
