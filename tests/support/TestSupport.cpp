@@ -97,16 +97,23 @@ bool makeMovie(const std::string& path, const MovieOptions& o) {
     std::string rate = foundation::format("%g", o.fps);
     std::string dur = foundation::format("%g", o.seconds);
     std::string video = o.videoSource;
+    const bool odd = o.width % 2 || o.height % 2;
     if (video.empty()) {
-        video = o.color.empty() ? "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + dur
-                                : "color=c=" + o.color + ":size=" + size + ":rate=" + rate + ":duration=" + dur;
+        // The sources round odd sizes down to even ones: an odd size is cut from a bigger picture.
+        std::string made = odd ? foundation::format("%dx%d", o.width + o.width % 2, o.height + o.height % 2) : size;
+        video = o.color.empty() ? "testsrc2=size=" + made + ":rate=" + rate + ":duration=" + dur
+                                : "color=c=" + o.color + ":size=" + made + ":rate=" + rate + ":duration=" + dur;
+        if (odd)
+            video += foundation::format(",format=yuv444p,crop=%d:%d:0:0", o.width, o.height);
     }
     std::vector<std::string> args = { "-f", "lavfi", "-i", video };
     if (o.audio) {
         args.insert(args.end(), { "-f", "lavfi", "-i",
                                   foundation::format("sine=frequency=%g:sample_rate=%d:duration=%s", o.audioFrequency, o.sampleRate, dur.c_str()) });
     }
-    args.insert(args.end(), { "-t", dur, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "15" });
+    // 4:2:0 needs even sides: an odd-sized movie is written in 4:4:4.
+    const char* pixelFormat = odd && o.videoSource.empty() ? "yuv444p" : "yuv420p";
+    args.insert(args.end(), { "-t", dur, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", pixelFormat, "-g", "15" });
     if (o.audio)
         args.insert(args.end(), { "-c:a", "aac", "-ac", "2", "-shortest" });
     std::string target = path;

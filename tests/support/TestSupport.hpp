@@ -27,7 +27,8 @@ private:
 // Runs argv without a shell; returns the exit status (or -1) and fills output with stdout+stderr.
 int run(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-// Options for a generated test movie (ffmpeg lavfi sources, H.264 + AAC in a QuickTime file).
+// Options for a generated test movie (ffmpeg lavfi sources, H.264 + AAC in a QuickTime file;
+// 4:2:0, or 4:4:4 when a side is odd).
 struct MovieOptions {
     int width { 160 };
     int height { 90 };

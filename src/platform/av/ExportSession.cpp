@@ -1,6 +1,8 @@
 #include "av/ExportSession.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 
@@ -53,7 +55,28 @@ void setHighestQualityEncoderSettings(const EncoderSettings& s) {
     g_override = s;
 }
 
-std::vector<std::string> ExportSession::allExportPresets() { return { kExportPresetHighestQuality }; }
+Size exportPresetOutputSize(const std::string& presetName, const Size& displaySize) {
+    double w = std::fabs(displaySize.width), h = std::fabs(displaySize.height);
+    if (presetName != kExportPreset1920x1080 || w <= 0 || h <= 0)
+        return { w, h };
+    const bool landscape = w >= h;
+    const double maxW = landscape ? 1920 : 1080, maxH = landscape ? 1080 : 1920;
+    double scale = std::min({ 1.0, maxW / w, maxH / h });
+    auto even = [](double v) { return std::max(2.0, 2.0 * std::floor(v / 2.0 + 1e-9)); };
+    return { even(w * scale), even(h * scale) };
+}
+
+bool isLowDiskError(const Error& error) {
+    for (const Error* e = &error; e; e = e->underlying.get()) {
+        if (e->domain != foundation::kPOSIXErrorDomain)
+            continue;
+        if (e->code == 28 || e->code == 34 || e->code == ENOSPC || e->code == EDQUOT)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ExportSession::allExportPresets() { return { kExportPresetHighestQuality, kExportPreset1920x1080 }; }
 
 std::vector<std::string> ExportSession::exportPresetsCompatibleWithAsset(const AssetPtr& asset) {
     if (!asset || !asset->isReadable())
@@ -62,7 +85,7 @@ std::vector<std::string> ExportSession::exportPresetsCompatibleWithAsset(const A
 }
 
 std::shared_ptr<ExportSession> ExportSession::make(const AssetPtr& asset, const std::string& presetName) {
-    if (!asset || presetName != kExportPresetHighestQuality)
+    if (!asset || (presetName != kExportPresetHighestQuality && presetName != kExportPreset1920x1080))
         return nullptr;
     auto s = std::shared_ptr<ExportSession>(new ExportSession());
     s->m_asset = asset;
@@ -157,6 +180,10 @@ struct ExportSession::Run {
     std::shared_ptr<AssetWriter> writer;
     AssetWriterInputPtr videoInput, audioInput;
     Time frameDuration { Time::make(1, 30) };
+    // A sized preset without a video composition: the frames' size before the track's transform,
+    // and that transform for the scaled frames.
+    Size presetFrameSize;
+    AffineTransform presetTransform;
     std::vector<float> audioBuffer;
     int64_t audioDone { 0 };
     std::optional<Error> failure;
@@ -175,6 +202,7 @@ private:
     std::optional<Error> openAudio();
     std::optional<Error> openFrames();
     std::optional<Error> openWriter();
+    void sizeForPreset();
     void addVideoInput();
     bool appendFrame(int64_t index, const PixelBufferPtr& frame);
 };
@@ -220,12 +248,35 @@ std::optional<Error> ExportSession::Run::openFrames() {
         return std::nullopt;
     CompositionFrameSource::Options opts;
     opts.outputFormat = PixelFormat::YUV420BiPlanarVideoRange;
+    if (!session.m_videoComposition && session.m_preset == kExportPreset1920x1080)
+        sizeForPreset();
+    opts.renderSize = presetFrameSize;
     auto made = CompositionFrameSource::make(composition, session.m_videoComposition, opts);
     if (!made)
         return made.error();
     frames = std::move(made.value());
     frameDuration = frames->frameDuration();
     return std::nullopt;
+}
+
+void ExportSession::Run::sizeForPreset() {
+    auto first = composition->firstTrackWithMediaType(MediaType::Video);
+    if (!first)
+        return;
+    Size natural = first->naturalSize();
+    AffineTransform t = first->preferredTransform();
+    Size shown = foundation::applyTransform(foundation::Rect::make(0, 0, natural.width, natural.height), t).size;
+    Size out = exportPresetOutputSize(session.m_preset, shown);
+    if (natural.width <= 0 || natural.height <= 0 || shown.width <= 0 || shown.height <= 0)
+        return;
+    // The frames keep their stored orientation: a quarter turn swaps the sides.
+    bool quarterTurn = std::fabs(t.a) < std::fabs(t.b);
+    presetFrameSize = quarterTurn ? Size { out.height, out.width } : out;
+    // The transform of the scaled frames: back to the old frame, the old transform, then the
+    // display's own scale (its translation is in display points, so it scales too).
+    auto toOld = AffineTransform::makeScale(natural.width / presetFrameSize.width, natural.height / presetFrameSize.height);
+    auto toNew = AffineTransform::makeScale(out.width / shown.width, out.height / shown.height);
+    presetTransform = toOld.concat(t).concat(toNew);
 }
 
 void ExportSession::Run::addVideoInput() {
@@ -239,7 +290,9 @@ void ExportSession::Run::addVideoInput() {
     // more frames.
     vs.threads = settings.threads > 0 ? settings.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     videoInput = AssetWriterInput::makeVideo(vs);
-    if (!session.m_videoComposition)
+    if (!session.m_videoComposition && presetFrameSize.width > 0)
+        videoInput->setTransform(presetTransform);
+    else if (!session.m_videoComposition)
         if (auto first = composition->firstTrackWithMediaType(MediaType::Video))
             videoInput->setTransform(first->preferredTransform());
     writer->addInput(videoInput);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "av/AudioMix.hpp"
 #include "av/VideoComposition.hpp"
@@ -22,6 +23,18 @@
 namespace av {
 
 inline constexpr const char* kExportPresetHighestQuality = "HighestQuality";
+// At most 1920 x 1080 in the picture's own orientation (long side <= 1920, short side <= 1080),
+// the aspect ratio kept and both sides even; the highest-quality encoder settings. Sizes are
+// judged after the track's transform, which the output keeps.
+inline constexpr const char* kExportPreset1920x1080 = "1920x1080";
+
+// The displayed size a preset writes for a picture displayed at that size: for 1920x1080 scaled
+// down to fit (never up) and floored to even sides of at least 2; other presets keep the size.
+Size exportPresetOutputSize(const std::string& presetName, const Size& displaySize);
+
+// Whether an error (or one under it) is the disk running out of space or quota: the POSIX codes
+// 28 and 34 that the platform reports, and ENOSPC and EDQUOT.
+bool isLowDiskError(const Error& error);
 
 // AppleM4A: an MPEG-4 audio file (".m4a").
 enum class FileType { QuickTimeMovie, MPEG4, AppleM4A };
