@@ -54,6 +54,8 @@
 extern char** environ;
 
 #include "app/MNTShareViewController.hpp"
+#include "media/MNTAssetPickerController.hpp"
+#include "system/PhotoLibrary.hpp"
 #include "clipscreens/MNTVideoClipEditViewController.hpp"
 #include "av/AudioCapture.hpp"
 #include "media/MNTAddVoiceViewController.hpp"
@@ -315,6 +317,69 @@ bool runQuietly(std::vector<std::string> args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The media import screen over a generated library in its own data folder: a few movies (one
+// taken today, the others days ago) and pictures; empty leaves the folders empty.
+void showImportScreen(Session& s, bool empty, bool denied) {
+    static std::string home = "/tmp/montaro-render-import-" + std::to_string(getpid());
+    setenv("MONTARO_HOME", home.c_str(), 1);
+    std::filesystem::remove_all(home);
+    std::atexit([] { std::filesystem::remove_all(home); });
+    const std::string pictures = home + "/Pictures", videos = home + "/Videos";
+    foundation::files::createDirectory(pictures).ok();
+    foundation::files::createDirectory(videos).ok();
+    if (!empty) {
+        const char* movies[][3] = { { "testsrc2=size=320x180:rate=30", "beach.mov", "3" },
+                                    { "smptehdbars=size=320x180:rate=30", "city.mov", "12" },
+                                    { "mandelbrot=size=180x320:rate=30", "night.mov", "5" },
+                                    { "rgbtestsrc=size=320x180:rate=30", "garden.mov", "65" } };
+        int age = 0;
+        for (auto& m : movies) {
+            std::string path = videos + "/" + m[1];
+            runQuietly({ "ffmpeg", "-y", "-f", "lavfi", "-i", m[0], "-t", m[2], "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                         "yuv420p", path });
+            auto t = std::filesystem::last_write_time(path);
+            std::filesystem::last_write_time(path, t - std::chrono::hours(24 * age++));
+        }
+        const char* pics[][2] = { { "color=c=0xff8844:size=400x300,drawbox=x=40:y=40:w=120:h=120:color=white:t=fill", "sunset.jpg" },
+                                  { "testsrc=size=300x400", "tower.png" },
+                                  { "color=c=0x2266aa:size=300x300,drawgrid=w=50:h=50:color=white", "tiles.png" },
+                                  { "smptebars=size=400x300", "bars.jpg" },
+                                  { "color=c=0x33aa55:size=400x400", "leaf.jpg" } };
+        for (auto& p : pics)
+            runQuietly({ "ffmpeg", "-y", "-f", "lavfi", "-i", p[0], "-frames:v", "1", pictures + "/" + p[1] });
+    }
+    MNTAssetListViewController::setPhotoLibraryForTesting(std::make_shared<sys::PhotoLibrary>(pictures, videos));
+    if (denied)
+        sys::permissions::setPhotoLibraryStatusForTesting(sys::permissions::AuthorizationStatus::Denied);
+    auto root = colourfulRoot();
+    s.window->setRootViewController(root);
+    s.sim->advance(0);
+    auto ratio = std::make_shared<MNTCanvasRatio>();
+    ratio->setRatioUnitsArray({ 16, 9 });
+    auto project = MNTVideoProjectHandler::createVideoProjectWithRatio(ratio, { 390, 219 });
+    auto delegate = std::make_shared<MNTCustomTransitioningDelegate>();
+    auto picker = MNTAssetPickerController::initWithVideoProject(project, "video");
+    picker->setTransitioningDelegate(delegate);
+    s.keep = delegate;
+    s.keepAlive = picker;
+    root->presentViewController(picker, true);
+    auto list = picker->assetListViewController();
+    for (int i = 0; i < 3000 && (!list->isViewLoaded() || list->isListing() || i < 60); ++i) {
+        s.sim->advance(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Let the thumbnails arrive.
+    for (int i = 0; i < 120; ++i) {
+        s.sim->advance(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The access alert of the denied state is the base screen's; the label is what is shown here.
+    if (denied)
+        if (auto alert = list->presentedViewController())
+            list->dismissViewControllerAnimated(false);
+    s.sim->advance(0.5);
+}
+
 // A project in its own data folder, built by the engine for the preview (render mode 0).
 std::shared_ptr<MNTVideoProject> generatedProject() {
     static std::string home = "/tmp/montaro-render-player-" + std::to_string(getpid());
@@ -559,6 +624,11 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
           } } },
         { "player", { "the preview player on a generated project, in the middle of a dissolve", showPlayer } },
         { "clip-edit", { "the clip edit screen on a generated clip (clipedit.* test identifiers)", showClipEdit } },
+        { "import", { "the media import screen over a generated library (tabs import.videos, .photos, .colors; grid import.grid)", [](Session& s) {
+              showImportScreen(s, false, false);
+          } } },
+        { "import-empty", { "the media import screen over an empty library", [](Session& s) { showImportScreen(s, true, false); } } },
+        { "import-denied", { "the media import screen with photo access denied", [](Session& s) { showImportScreen(s, true, true); } } },
         { "image-picker", { "the image picker over the fake backend: stock results in the grid; ALBUMS opens the photo chooser over a generated library", [](Session& s) {
               auto root = colourfulRoot();
               s.window->setRootViewController(root);

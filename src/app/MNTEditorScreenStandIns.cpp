@@ -95,6 +95,3 @@ std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makeTextE
     return screen;
 }
 
-std::shared_ptr<ui::ViewController> MNTVideoProjectEditViewController::makePickerStandIn(const std::string& title) {
-    return std::make_shared<MNTEditorScreenStandIn>(title, nullptr);
-}

@@ -692,19 +692,16 @@ void MNTProjectsViewController::ratioButtonTapped(int tag) {
     m_selectedCanvasRatio = m_ratios[size_t(tag)];
     ui::Size portrait = calculatePortraitViewSize();
     m_createdProject = MNTVideoProjectHandler::createVideoProjectWithRatio(m_selectedCanvasRatio, { portrait.width, portrait.height - 320 });
-    auto picker = std::make_shared<MNTNewProjectPickerStandIn>(m_createdProject);
-    picker->setDelegate(std::static_pointer_cast<MNTProjectsViewController>(shared_from_this()));
+    auto picker = MNTAssetPickerController::initWithVideoProject(m_createdProject, "video");
+    picker->setPickerDelegate(std::static_pointer_cast<MNTProjectsViewController>(shared_from_this()));
     presentCard(picker);
 }
 
-void MNTProjectsViewController::newProjectPickerFinished(MNTNewProjectPickerStandIn& picker) {
+void MNTProjectsViewController::assetPickerControllerFinishedPickingAssets(MNTAssetPickerController&) {
     animateLogoUp();
     ui::ProgressOverlay::showWithStatus(localized("CREATING NEW PROJECT"));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    std::string addErrors;
-    for (auto& line : picker.addErrors())
-        addErrors += (addErrors.empty() ? "" : "\n") + line;
-    dismissViewControllerAnimated(true, [weak, addErrors] {
+    dismissViewControllerAnimated(true, [weak] {
         auto self = std::static_pointer_cast<MNTProjectsViewController>(weak.lock());
         if (!self)
             return;
@@ -713,21 +710,19 @@ void MNTProjectsViewController::newProjectPickerFinished(MNTNewProjectPickerStan
             ui::ProgressOverlay::showError("Can't create new project");
             return;
         }
-        MNTVideoProjectHandler::saveVideoProject(project, [weak, project, addErrors](bool) {
-            project->prepareWithCompletionBlock([weak, project, addErrors](const std::optional<foundation::Error>&) {
+        MNTVideoProjectHandler::saveVideoProject(project, [weak, project](bool) {
+            project->prepareWithCompletionBlock([weak, project](const std::optional<foundation::Error>&) {
                 auto self = std::static_pointer_cast<MNTProjectsViewController>(weak.lock());
                 if (!self)
                     return;
                 ui::ProgressOverlay::dismiss();
                 self->openEditorWithProject(project);
-                if (!addErrors.empty())
-                    ui::ProgressOverlay::showError(addErrors);
             });
         });
     });
 }
 
-void MNTProjectsViewController::newProjectPickerCancelled(MNTNewProjectPickerStandIn&) {
+void MNTProjectsViewController::assetPickerControllerCanceled(MNTAssetPickerController&) {
     if (m_createdProject)
         deleteProjectFolder(m_createdProject->projectID());
     dismissViewControllerAnimated(true);

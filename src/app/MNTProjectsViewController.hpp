@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MNTNewProjectPickerStandIn.hpp"
+#include "media/MNTAssetPickerController.hpp"
 #include "app/MNTVideoProjectCollectionViewCell.hpp"
 #include "app/MNTVideoProjectEditViewController.hpp"
 #include "editor/MNTBaseViewController.hpp"
@@ -27,7 +27,7 @@ class MNTProjectsViewController : public MNTBaseViewController,
                                   public ui::CollectionViewDelegate,
                                   public MNTVideoProjectCollectionViewCellDelegate,
                                   public MNTVideoProjectEditViewControllerDelegate,
-                                  public MNTNewProjectPickerDelegate {
+                                  public MNTAssetPickerControllerDelegate {
 public:
     static constexpr const char* kTermsAcceptedVersionKey = "TermsAndPrivacyAcceptedVersion";
 
@@ -105,8 +105,8 @@ public:
     void videoEditViewControllerCancelledWithVideoProject(MNTVideoProjectEditViewController& editor,
                                                           const std::shared_ptr<MNTVideoProject>& project) override;
     // The new-project picker.
-    void newProjectPickerFinished(MNTNewProjectPickerStandIn& picker) override;
-    void newProjectPickerCancelled(MNTNewProjectPickerStandIn& picker) override;
+    void assetPickerControllerFinishedPickingAssets(MNTAssetPickerController& picker) override;
+    void assetPickerControllerCanceled(MNTAssetPickerController& picker) override;
 
     // The projects one by id (EDIT, CLONE, DELETE, SHARE as the cell's buttons do).
     void editProject(const std::string& projectID);

@@ -21,6 +21,7 @@
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
 #include "media/MNTAddImageViewController.hpp"
+#include "media/MNTAssetPickerController.hpp"
 #include "media/MNTAddMusicViewController.hpp"
 #include "media/MNTAddVoiceViewController.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
@@ -56,6 +57,7 @@ class MNTVideoProjectEditViewController : public MNTBaseViewController,
                                           public MNTAddMusicViewControllerDelegate,
                                           public MNTAddVoiceViewControllerDelegate,
                                           public MNTAddImageViewControllerDelegate,
+                                          public MNTAssetPickerControllerDelegate,
                                           public MNTAddVideoEffectViewControllerDelegate,
                                           public MNTVideoClipEditViewControllerDelegate,
                                           public MNTVideoClipTrimViewControllerDelegate,
@@ -230,6 +232,10 @@ public:
     void addVoiceViewControllerDidFinishWithAudioAtPath(MNTAddVoiceViewController& recorder, const std::string& path) override;
     void assetPickerControllerFinishedPickingAssets(ui::ViewController& picker);
     void assetPickerControllerCanceled(ui::ViewController& picker);
+    void assetPickerControllerFinishedPickingAssets(MNTAssetPickerController& picker) override {
+        assetPickerControllerFinishedPickingAssets(static_cast<ui::ViewController&>(picker));
+    }
+    void assetPickerControllerCanceled(MNTAssetPickerController& picker) override { assetPickerControllerCanceled(static_cast<ui::ViewController&>(picker)); }
 
     // Clip screens (cards stand in for the screens not built yet).
     void textEditViewControllerDismissedWithClip(ui::ViewController& screen, const std::shared_ptr<MNTTextClip>& clip);
@@ -285,7 +291,6 @@ private:
     std::shared_ptr<ui::ViewController> makeVideoClipEditScreen(const std::shared_ptr<MNTVideoClip>& clip);
     std::shared_ptr<ui::ViewController> makeVideoClipTrimScreen(const std::shared_ptr<MNTVideoClip>& clip);
     std::shared_ptr<ui::ViewController> makeTextEditScreen(const std::shared_ptr<MNTTextClip>& clip);
-    std::shared_ptr<ui::ViewController> makePickerStandIn(const std::string& title);
     void showMainMenuOrNoClips(bool withFullScreenButton);
     void holdPlayerAt(const foundation::Time& time);
     // The end of an edit that rebuilt the project: the whole build handed over, the scrubber (its

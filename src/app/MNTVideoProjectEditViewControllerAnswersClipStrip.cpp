@@ -37,7 +37,9 @@ void MNTVideoProjectEditViewController::clipListViewTappedAddVideoClipButton(MNT
     if (m_videoPlayerView)
         m_videoPlayerView->pause();
     m_lastVideoClipEndTime = projectDuration();
-    presentPicker(makePickerStandIn("VIDEOS"));
+    auto picker = MNTAssetPickerController::initWithVideoProject(m_videoProject, "video");
+    picker->setPickerDelegate(std::static_pointer_cast<MNTAssetPickerControllerDelegate>(self()));
+    presentPicker(picker);
 }
 
 void MNTVideoProjectEditViewController::clipListViewTappedDeleteButtonOfClip(MNTClipListView&, const std::shared_ptr<MNTAssetClip>& clip) {

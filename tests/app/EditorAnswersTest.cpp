@@ -16,6 +16,8 @@
 #include "av/AudioCapture.hpp"
 #include "media/MNTAddSoundEffectViewController.hpp"
 #include "media/MNTAddVideoEffectViewController.hpp"
+#include "media/MNTAssetPickerController.hpp"
+#include "system/PhotoLibrary.hpp"
 #include "foundation/Dispatch.hpp"
 #include "foundation/Files.hpp"
 #include "model/MNTConstants.hpp"
@@ -793,12 +795,16 @@ TEST_F(AnswersTest, ASoundOrSongOverAFullRangeBringsItsKindsAlert) {
 }
 
 TEST_F(AnswersTest, AfterPickingVideosThePlayHeadStandsWhereTheyBegin) {
+    testsupport::TempDir library("montaro-library-");
+    MNTAssetListViewController::setPhotoLibraryForTesting(std::make_shared<sys::PhotoLibrary>(library.path(), library.path()));
     open({ 2 });
     editor->clipListViewTappedAddVideoClipButton(*editor->clipListView(), *editor->clipListView()->addButton());
     sim->advance(0.5);
-    auto picker = editor->presentedViewController();
+    auto picker = std::dynamic_pointer_cast<MNTAssetPickerController>(editor->presentedViewController());
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->transitioningDelegate());
+    EXPECT_EQ(picker->pickerDelegate().get(), static_cast<MNTAssetPickerControllerDelegate*>(editor.get()));
+    EXPECT_EQ(picker->assetListViewController()->videoProject(), project);
     EXPECT_NEAR(editor->lastVideoClipEndTime().seconds(), 2, 0.05);
     // The picker adds what was picked to the project itself.
     auto clip = std::make_shared<MNTVideoClip>(movie("picked.mov", 3), project->projectID());
@@ -814,6 +820,7 @@ TEST_F(AnswersTest, AfterPickingVideosThePlayHeadStandsWhereTheyBegin) {
     auto file = reloaded();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->videoClips().size(), 2u);
+    MNTAssetListViewController::setPhotoLibraryForTesting(nullptr);
 }
 
 TEST_F(AnswersTest, VoiceOpensTheRecorderAtThePlayHeadAndItsTakeBecomesAVoiceOver) {

@@ -2,7 +2,7 @@
 // from the picker, the editor, the export to the videos folder, and a restart on the gallery.
 #include "ShellFixture.hpp"
 
-#include "app/MNTNewProjectPickerStandIn.hpp"
+#include "media/MNTAssetPickerController.hpp"
 #include "app/MNTOnboardingViewController.hpp"
 #include "app/MNTShareButton.hpp"
 #include "app/MNTShareViewController.hpp"
@@ -30,8 +30,8 @@ TEST_F(ShellTest, AFirstRunGoesFromThePagerToAnExportedMovieAndARestartListsTheP
     server.setDefaultReply({ 200, "{}" });
     testsupport::TempDir pictures("montaro-pictures-"), videos("montaro-videos-");
     ASSERT_TRUE(fixtures::makeNumberedMovie(videos.file("beach.mov"), 30, 2));
-    MNTNewProjectPickerStandIn::setVideosFolderForTesting(videos.path());
     auto library = std::make_shared<sys::PhotoLibrary>(pictures.path(), videos.path());
+    MNTAssetListViewController::setPhotoLibraryForTesting(library);
     MNTShareViewController::setPhotoLibraryForTesting(library);
     MNTShareViewController::setExporterForTesting(std::nullopt);
 
@@ -48,10 +48,15 @@ TEST_F(ShellTest, AFirstRunGoesFromThePagerToAnExportedMovieAndARestartListsTheP
 
     ASSERT_TRUE(sim->tapId("gallery.landscape"));
     sim->advance(0.8);
-    auto picker = std::dynamic_pointer_cast<MNTNewProjectPickerStandIn>(g->presentedViewController());
+    auto picker = std::dynamic_pointer_cast<MNTAssetPickerController>(g->presentedViewController());
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(sim->tapId("picker.movie.0"));
-    ASSERT_TRUE(sim->tapId("picker.next"));
+    auto list = picker->assetListViewController();
+    ASSERT_TRUE(dispatch::runMainLoopUntil([&] {
+        sim->advance(0.05);
+        return list->assetsFetchResults().size() == 1 && list->collectionView()->cellForItem(ui::IndexPath::make(0));
+    }, 20));
+    ASSERT_TRUE(sim->tapView(list->collectionView()->cellForItem(ui::IndexPath::make(0)).get()));
+    ASSERT_TRUE(sim->tapId("import.next"));
     ASSERT_TRUE(dispatch::runMainLoopUntil([&] {
         sim->advance(0.05);
         return g->editor() && g->editor()->isPreviewReady() && g->presentedViewController() == std::static_pointer_cast<ui::ViewController>(g->editor());
@@ -103,7 +108,7 @@ TEST_F(ShellTest, AFirstRunGoesFromThePagerToAnExportedMovieAndARestartListsTheP
     ASSERT_EQ(gallery()->projects().size(), 1u);
     EXPECT_EQ(gallery()->projects()[0]->projectID(), projectID);
 
-    MNTNewProjectPickerStandIn::setVideosFolderForTesting("");
+    MNTAssetListViewController::setPhotoLibraryForTesting(nullptr);
     MNTShareViewController::setPhotoLibraryForTesting(nullptr);
 }
 

@@ -6,7 +6,8 @@
 
 #include "app/MNTEditorLaunch.hpp"
 #include "app/MNTInfoViewController.hpp"
-#include "app/MNTNewProjectPickerStandIn.hpp"
+#include "media/MNTAssetPickerController.hpp"
+#include "system/PhotoLibrary.hpp"
 #include "app/MNTOnboardingViewController.hpp"
 #include "app/MNTShareViewController.hpp"
 #include "app/MNTTermsAndPrivacyViewController.hpp"
@@ -445,31 +446,35 @@ TEST_F(GalleryTest, AProjectThatNoLongerLoadsShowsAnErrorInsteadOfOpening) {
 }
 
 TEST_F(GalleryTest, ANewProjectGoesFromThePickerToTheEditorAndBack) {
-    testsupport::TempDir videos("montaro-videos-");
+    testsupport::TempDir pictures("montaro-pictures-"), videos("montaro-videos-");
     ASSERT_TRUE(fixtures::makeNumberedMovie(videos.file("beach.mov"), 30, 1));
-    MNTNewProjectPickerStandIn::setVideosFolderForTesting(videos.path());
+    MNTAssetListViewController::setPhotoLibraryForTesting(std::make_shared<sys::PhotoLibrary>(pictures.path(), videos.path()));
     auto g = showGallery();
 
     // A cancelled picker leaves no project behind.
     g->ratioButtonTapped(2);
     sim->advance(0.8);
-    auto picker = std::dynamic_pointer_cast<MNTNewProjectPickerStandIn>(g->presentedViewController());
+    auto picker = std::dynamic_pointer_cast<MNTAssetPickerController>(g->presentedViewController());
     ASSERT_TRUE(picker);
     EXPECT_EQ(g->selectedCanvasRatio()->name(), "9:16");
     ASSERT_TRUE(g->createdProject());
     EXPECT_EQ(projectFolders().size(), 1u);
-    picker->cancelTapped();
+    picker->assetListViewController()->cancelButtonTapped();
     sim->advance(0.8);
     EXPECT_TRUE(projectFolders().empty());
     EXPECT_FALSE(g->presentedViewController());
 
     g->ratioButtonTapped(0);
     sim->advance(0.8);
-    picker = std::dynamic_pointer_cast<MNTNewProjectPickerStandIn>(g->presentedViewController());
+    picker = std::dynamic_pointer_cast<MNTAssetPickerController>(g->presentedViewController());
     ASSERT_TRUE(picker);
-    ASSERT_EQ(picker->movies().size(), 1u);
-    picker->toggleMovie(0);
-    picker->nextTapped();
+    auto list = picker->assetListViewController();
+    ASSERT_TRUE(dispatch::runMainLoopUntil([&] {
+        sim->advance(0.05);
+        return list->assetsFetchResults().size() == 1;
+    }, 20));
+    list->tapItem(0);
+    list->doneButtonTapped();
     ASSERT_TRUE(dispatch::runMainLoopUntil([&] {
         sim->advance(0.05);
         return g->editor() && g->editor()->isPreviewReady();
@@ -483,7 +488,7 @@ TEST_F(GalleryTest, ANewProjectGoesFromThePickerToTheEditorAndBack) {
         sim->advance(0.05);
         return !g->editor() && g->projects().size() == 1;
     }, 20));
-    MNTNewProjectPickerStandIn::setVideosFolderForTesting("");
+    MNTAssetListViewController::setPhotoLibraryForTesting(nullptr);
 }
 
 }  // namespace

@@ -86,6 +86,50 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
     setNeedsLayout();
 }
 
+void CollectionView::performBatchUpdates(const std::vector<IndexPath>& removed, const std::vector<IndexPath>& inserted,
+                                         const std::vector<IndexPath>& reloaded) {
+    ++m_batchUpdates;
+    auto contains = [](const std::vector<IndexPath>& list, int section, int item) {
+        return std::any_of(list.begin(), list.end(), [&](const IndexPath& ip) { return ip.section == section && ip.item == item; });
+    };
+    auto recycle = [this](const std::shared_ptr<CollectionViewCell>& cell) {
+        cell->removeFromSuperview();
+        m_reuse[cell->reuseIdentifier()].push_back(cell);
+    };
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> moved;
+    for (auto& [ip, cell] : m_visible) {
+        if (contains(removed, ip.section, ip.item)) {
+            recycle(cell);
+            continue;
+        }
+        // The old index less the removed items before it gives its place among the items that
+        // stay; the inserted items then push it along.
+        int stay = ip.item;
+        for (auto& r : removed)
+            if (r.section == ip.section && r.item < ip.item)
+                --stay;
+        std::vector<int> ins;
+        for (auto& i : inserted)
+            if (i.section == ip.section)
+                ins.push_back(i.item);
+        std::sort(ins.begin(), ins.end());
+        int now = stay;
+        for (int i : ins)
+            if (i <= now)
+                ++now;
+        IndexPath to { ip.section, now };
+        if (contains(reloaded, to.section, to.item))
+            recycle(cell);
+        else
+            moved.emplace(to, cell);
+    }
+    m_visible = std::move(moved);
+    if (m_selected)
+        m_selected.reset();
+    invalidateLayout();
+    layoutIfNeeded();
+}
+
 void CollectionView::computeLayout() {
     m_frames.clear();
     auto delegate = m_collectionDelegate.lock();

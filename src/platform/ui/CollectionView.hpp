@@ -94,6 +94,13 @@ public:
 
     void reloadData();
     void reloadItems(const std::vector<IndexPath>& items);
+    // One update of a single-section listing: removed items (their indexes before), inserted and
+    // reloaded items (indexes after). The shown cells of items that stay keep their cells under
+    // their new index; only inserted and reloaded items ask the data source again.
+    void performBatchUpdates(const std::vector<IndexPath>& removed, const std::vector<IndexPath>& inserted,
+                             const std::vector<IndexPath>& reloaded);
+    // How many batch updates ran (a listing's owner may check its changes were not reloads).
+    int batchUpdateCount() const { return m_batchUpdates; }
     int numberOfSections();
     int numberOfItems(int section);
     // The shown cell of an item, or null when it is not visible.
@@ -136,6 +143,7 @@ private:
     Size m_layoutForSize;
     std::optional<IndexPath> m_selected;
     bool m_allowsSelection { true };
+    int m_batchUpdates { 0 };
     std::shared_ptr<TapGestureRecognizer> m_tap;
 };
 

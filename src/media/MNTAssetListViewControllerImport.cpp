@@ -1,0 +1,490 @@
+// The import of the chosen items: one item at a time in choosing order, each made a movie (a
+// photo or colour becomes a one-second movie), brought down to 1920 x 1080 when it has more
+// pixels, and added at the end of the main track. A run that fails keeps the clips it added; the
+// next NEXT goes on with the items that are not in the project yet.
+#include <cerrno>
+#include <filesystem>
+
+#include "av/Asset.hpp"
+#include "av/ExportSession.hpp"
+#include "draw/Image.hpp"
+#include "engine/MNTVideoHandler.hpp"
+#include "foundation/Dispatch.hpp"
+#include "foundation/Files.hpp"
+#include "foundation/Format.hpp"
+#include "foundation/Log.hpp"
+#include "media/MNTAssetPickerController.hpp"
+#include "model/MNTConstants.hpp"
+#include "model/MNTVideoClip.hpp"
+#include "model/MNTVideoProject.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
+#include "model/NRVImageRendering.hpp"
+#include "model/NRVUtilities.hpp"
+#include "ui/ProgressOverlay.hpp"
+
+using foundation::Error;
+
+namespace {
+
+std::string text(const std::string& key) { return MNTConstants::getLocalizedString(key); }
+Error errorWithText(const std::string& t) { return MNTConstants::createErrorWithText(t); }
+
+constexpr const char* kImportPreset = "1920x1080";
+
+// The photo's bytes and the orientation its header gives, read on a worker.
+struct PhotoData {
+    std::optional<std::string> data;
+    int orientation { 0 };
+};
+
+PhotoData readPhotoData(const sys::PhotoAsset& asset) {
+    PhotoData out;
+    auto bytes = foundation::files::readFile(asset.path, 256ull << 20);
+    if (!bytes.ok() || bytes.value().empty())
+        return out;
+    out.data = bytes.value();
+    draw::DecodeLimits limits;
+    limits.scaleDown = true;
+    if (auto decoded = draw::decodeImage(*out.data, limits); decoded.ok())
+        out.orientation = static_cast<int>(decoded.value()->orientation());
+    return out;
+}
+
+}  // namespace
+
+std::string MNTAssetListViewController::temporaryMoviePath(const std::string& baseName) {
+    // The folder may not exist yet in a fresh data folder.
+    const std::string folder = MNTConstants::getApplicationTempDirectory();
+    foundation::files::createDirectory(folder).ok();
+    return foundation::format("%s/%s%s", folder.c_str(), baseName.c_str(), ".mov");
+}
+
+bool MNTAssetListViewController::isInsideTemporaryFolder(const std::string& path) {
+    std::error_code ec;
+    auto folder = std::filesystem::weakly_canonical(MNTConstants::getApplicationTempDirectory(), ec);
+    if (ec)
+        return false;
+    auto file = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    auto f = folder.lexically_normal().string();
+    auto p = file.lexically_normal().string();
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+// ---- Start and finish ----------------------------------------------------------------------
+
+void MNTAssetListViewController::processAssets() {
+    if (m_importing)
+        return;
+    m_preparingAssetIndex = 0;
+    m_stockImport = false;
+    if (m_selectedAssets.empty()) {
+        ui::ProgressOverlay::showError(text("Pick at least one photo, video or color"));
+        return;
+    }
+    // Items that became clips in an earlier run stay in the project; the rest are imported.
+    m_runItems.clear();
+    for (auto& item : m_selectedAssets)
+        if (!m_importedItems.count(item.key()))
+            m_runItems.push_back(item);
+    if (m_runItems.empty()) {
+        tellDelegateFinished();
+        return;
+    }
+    m_importing = true;
+    ui::ProgressOverlay::showWithStatus(foundation::format(text("IMPORTING\n\n1 of %d").c_str(), runCount()));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    prepareAssetsToImportAtIndex(0, [weak](const std::optional<std::string>& url, bool direct, MNTImportSource source,
+                                           const std::optional<Error>& error) {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (error) {
+            me->finishRun(error, true);
+        } else if (me->runCount() != 1) {
+            me->tellDelegateFinished();
+        } else if (url && direct) {
+            auto key = me->m_runItems.front().key();
+            me->createNewVideoClipWithAssetURL(*url, source, true, true, [weak, key](const std::optional<Error>& error) {
+                auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+                if (!me)
+                    return;
+                if (error) {
+                    me->finishRun(error, false);
+                    return;
+                }
+                me->m_importedItems.insert(key);
+                me->tellDelegateFinished();
+            });
+        } else if (url) {
+            me->checkAndProcessAssetWithAssetURL(*url, source);
+        } else {
+            me->finishRun(errorWithText("Media can't be imported. Try with a different one"), true);
+        }
+    });
+}
+
+void MNTAssetListViewController::finishRun(const std::optional<Error>& error, bool lookUp) {
+    m_importing = false;
+    m_currentContentDownloadType = 0;
+    std::string message = error ? error->message : std::string();
+    ui::ProgressOverlay::showError(lookUp ? text(message) : message);
+}
+
+void MNTAssetListViewController::tellDelegateFinished() {
+    m_importing = false;
+    m_currentContentDownloadType = 0;
+    auto picker = m_assetPickerController.lock();
+    if (picker)
+        if (auto d = picker->pickerDelegate())
+            d->assetPickerControllerFinishedPickingAssets(*picker);
+    stopWatchingLibrary();
+}
+
+void MNTAssetListViewController::showCounter(int index) {
+    // A stock import has no selection: its one movie counts as "1 of 1".
+    int total = m_stockImport ? 1 : runCount();
+    int at = m_stockImport ? 1 : index + 1;
+    ui::ProgressOverlay::showWithStatus(foundation::format(text("IMPORTING\n\n%1$d of %2$d").c_str(), at, total));
+}
+
+// ---- Item step -----------------------------------------------------------------------------
+
+void MNTAssetListViewController::finishItem(int, ItemCompletion completion, const std::optional<std::string>& url, bool direct,
+                                            MNTImportSource source, const std::optional<Error>& error) {
+    foundation::dispatch::asyncMain([completion, url, direct, source, error] { completion(url, direct, source, error); });
+}
+
+void MNTAssetListViewController::goOn(int index, ItemCompletion completion) {
+    m_preparingAssetIndex = index + 1;
+    prepareAssetsToImportAtIndex(index + 1, std::move(completion));
+}
+
+void MNTAssetListViewController::addPreparedMovie(int index, const std::string& url, MNTImportSource source, bool deleteSource,
+                                                  bool createdFromImage, ItemCompletion completion) {
+    if (runCount() < 2) {
+        finishItem(index, completion, url, source != MNTImportSource::LibraryFile, source, std::nullopt);
+        return;
+    }
+    auto key = m_runItems[size_t(index)].key();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    createNewVideoClipWithAssetURL(url, source, deleteSource, createdFromImage, [weak, index, key, completion](const std::optional<Error>& error) {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (error) {
+            me->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, error);
+            return;
+        }
+        me->m_importedItems.insert(key);
+        me->goOn(index, completion);
+    });
+}
+
+void MNTAssetListViewController::prepareAssetsToImportAtIndex(int index, ItemCompletion completion) {
+    if (index < 0 || index >= runCount()) {
+        finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, std::nullopt);
+        return;
+    }
+    m_preparingAssetIndex = index;
+    showCounter(index);
+    const MNTImportItem item = m_runItems[size_t(index)];
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto me = [weak] { return std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock()); };
+    const std::string movie = temporaryMoviePath("imageVideoTempFile");
+
+    auto writeImage = [me, index, completion, movie](const draw::ImagePtr& image) {
+        MNTVideoHandler::createVideoFromImageWithAssetWriter(image, movie, 1, [me, index, completion](const std::optional<std::string>& url,
+                                                                                                    const std::optional<Error>& error) {
+            auto s = me();
+            if (!s)
+                return;
+            if (error || !url) {
+                s->finishItem(index, completion, std::nullopt, false, MNTImportSource::ImportTemporary,
+                              error ? *error : errorWithText("No Image Data Found!"));
+                return;
+            }
+            s->addPreparedMovie(index, *url, MNTImportSource::ImportTemporary, true, true, completion);
+        });
+    };
+
+    if (item.isColor()) {
+        writeImage(draw::Image::filled(1, 1, item.color));
+        return;
+    }
+    auto asset = item.asset;
+    if (asset->mediaType == sys::PhotoAssetMediaTypeImage) {
+        // The photo is read and its header probed on a worker.
+        foundation::dispatch::async(foundation::dispatch::globalQueue(foundation::dispatch::Priority::High), [me, index, completion, asset,
+                                                                                                              writeImage] {
+            noteProbe();
+            PhotoData photo = readPhotoData(*asset);
+            foundation::dispatch::asyncMain([me, index, completion, photo, writeImage] {
+                auto s = me();
+                if (!s)
+                    return;
+                if (!photo.data) {
+                    s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("No Image Data Found!"));
+                    return;
+                }
+                s->showCounter(index);
+                auto data = *photo.data;
+                int orientation = photo.orientation;
+                foundation::dispatch::async(foundation::dispatch::globalQueue(foundation::dispatch::Priority::High), [me, index, completion, data,
+                                                                                                                      orientation, writeImage] {
+                    auto image = NRVImageRendering::nrv_createImageFromData(data, orientation);
+                    foundation::dispatch::asyncMain([me, index, completion, image, writeImage] {
+                        auto s = me();
+                        if (!s)
+                            return;
+                        if (!image.ok() || !image.value()) {
+                            s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
+                                          errorWithText("No Image Data Found!"));
+                            return;
+                        }
+                        writeImage(image.value());
+                    });
+                });
+            });
+        });
+        return;
+    }
+    if (asset->mediaType == sys::PhotoAssetMediaTypeVideo) {
+        std::string path = asset->path;
+        if (path.empty() || !foundation::files::isRegularFile(path)) {
+            finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("Asset nil"));
+            return;
+        }
+        // A plain library video is used where it lies: copied into the project, never moved.
+        addPreparedMovie(index, path, MNTImportSource::LibraryFile, false, false, completion);
+        return;
+    }
+    finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
+               errorWithText("Media can't be imported. Try with a different one"));
+}
+
+// ---- Clip creation -------------------------------------------------------------------------
+
+void MNTAssetListViewController::createNewVideoClipWithAssetURL(const std::string& url, MNTImportSource source, bool deleteSource,
+                                                                bool createdFromImage, ClipCompletion completion) {
+    if (url.empty()) {
+        foundation::dispatch::asyncMain([completion] { completion(errorWithText("Invalid asset URL at create new video clip operation")); });
+        return;
+    }
+    // A library file is never moved into the project nor deleted, whatever the caller asked.
+    const bool ours = source != MNTImportSource::LibraryFile;
+    const bool move = deleteSource && ours;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const std::string destination = temporaryMoviePath("encodedTempFile");
+    transcodeVideoToFullHD(url, destination, [weak, url, ours, move, createdFromImage, completion](const std::optional<std::string>& out,
+                                                                                                   const std::optional<Error>& error) {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (error) {
+            completion(error);
+            return;
+        }
+        std::string clipPath = url;
+        if (out) {
+            if (ours && isInsideTemporaryFolder(url))
+                NRVFileUtils::nrv_deleteFileWithPath(url);
+            clipPath = *out;
+        }
+        auto project = me->m_videoProject;
+        if (!project) {
+            completion(errorWithText("Create operation not permitted"));
+            return;
+        }
+        auto clip = std::make_shared<MNTVideoClip>(clipPath, project->projectID());
+        clip->setStartTime(project->duration());
+        clip->setVolume(1.0);
+        clip->setContentMode(2);
+        if (createdFromImage)
+            clip->setIsCreatedFromImage(true);
+        // The transcoded movie is ours as well; it is replaced by the next transcode.
+        int32_t operation = (move || (out && ours)) ? MNTAddClipOperationAppendMove : MNTAddClipOperationAppendCopy;
+        if (out && !ours)
+            operation = MNTAddClipOperationAppendCopy;
+        project->addClip(clip, operation, [clip, completion](const std::optional<Error>& error) {
+            // The strip's thumbnail is grabbed on a worker.
+            foundation::dispatch::async(foundation::dispatch::globalQueue(), [clip, completion, error] {
+                std::shared_ptr<const draw::Image> thumb;
+                if (auto asset = clip->asset())
+                    thumb = MNTVideoHandler::getUIImageOfVideoAsset(asset, clip->trimTimeRange().start, { 190, 190 });
+                foundation::dispatch::asyncMain([clip, completion, error, thumb] {
+                    if (thumb)
+                        clip->setThumbnailImage(thumb);
+                    completion(error);
+                });
+            });
+        });
+    });
+}
+
+// ---- Transcode -----------------------------------------------------------------------------
+
+void MNTAssetListViewController::transcodeVideoToFullHD(const std::string& sourcePath, const std::string& destinationPath,
+                                                        URLCompletion completion) {
+    auto asset = av::URLAsset::make(sourcePath);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    asset->loadValuesAsynchronously({ "tracks" }, [weak, asset, destinationPath, completion] {
+        av::Error loadError;
+        auto status = asset->statusOfValue("tracks", &loadError);
+        auto fail = [completion](const Error& e) { foundation::dispatch::asyncMain([completion, e] { completion(std::nullopt, e); }); };
+        switch (status) {
+        case av::KeyValueStatus::Loaded:
+            break;
+        case av::KeyValueStatus::Unknown:
+            fail(loadError.message.empty() ? errorWithText("Asset value is unkown.") : loadError);
+            return;
+        case av::KeyValueStatus::Failed:
+            fail(loadError.message.empty() ? errorWithText("Asset values cannot be loaded asynchronously") : loadError);
+            return;
+        default:
+            fail(loadError.message.empty() ? errorWithText("Asset value is default break.") : loadError);
+            return;
+        }
+        // Still on the loader's thread: the tracks are known, no probe is left.
+        noteProbe();
+        auto tracks = asset->tracks();
+        auto size = getVideoTrackDimensions(*asset);
+        foundation::dispatch::asyncMain([weak, asset, destinationPath, completion, tracks, size] {
+            auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+            if (!me)
+                return;
+            // A movie without a picture (no video track, or none after its rotation) can't be a
+            // clip.
+            if (tracks.empty() || size.width <= 0 || size.height <= 0) {
+                completion(std::nullopt, errorWithText("Asset does not have valid track"));
+                return;
+            }
+            if (std::abs(size.width * size.height) <= kMaxImportPixels) {
+                completion(std::nullopt, std::nullopt);
+                return;
+            }
+            me->showCounter(me->m_preparingAssetIndex);
+            NRVFileUtils::nrv_deleteFileWithPath(destinationPath);
+            auto session = av::ExportSession::make(asset, kImportPreset);
+            if (!session) {
+                completion(std::nullopt, errorWithText("Asset does not have valid track"));
+                return;
+            }
+            session->setOutputFileType(av::FileType::QuickTimeMovie);
+            session->setOutputPath(destinationPath);
+            session->exportAsynchronously([session, destinationPath, completion] {
+                auto status = session->status();
+                auto error = session->error();
+                foundation::dispatch::asyncMain([status, error, destinationPath, completion] {
+                    switch (status) {
+                    case av::ExportStatus::Completed:
+                        completion(destinationPath, std::nullopt);
+                        break;
+                    case av::ExportStatus::Failed: {
+                        long code = error && error->underlying ? error->underlying->code : 0;
+                        bool posix = error && error->underlying && error->underlying->domain == "POSIX";
+                        if (posix && (code == 28 || code == 34 || code == ENOSPC || code == EDQUOT))
+                            completion(std::nullopt, errorWithText("You’re running very low on disk space. Montaro might not work properly. "
+                                                                   "Consider opening up some space before continuing"));
+                        else
+                            completion(std::nullopt, error ? *error : nrv_Error(-1));
+                        break;
+                    }
+                    case av::ExportStatus::Cancelled:
+                        completion(std::nullopt, error ? *error : nrv_Error(-1));
+                        break;
+                    default:
+                        // Any other end still ends the run, with an error of its own.
+                        foundation::logMessage("import: the export ended in an unexpected state");
+                        completion(std::nullopt, nrv_Error(-1));
+                        break;
+                    }
+                });
+            });
+        });
+    });
+}
+
+// ---- Single video and stock movie ----------------------------------------------------------
+
+void MNTAssetListViewController::checkAndProcessAssetWithAssetURL(const std::string& url, MNTImportSource source) {
+    auto asset = av::URLAsset::make(url);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    asset->loadValuesAsynchronously({ "tracks" }, [weak, asset, url, source] {
+        av::Error loadError;
+        bool loaded = asset->statusOfValue("tracks", &loadError) == av::KeyValueStatus::Loaded;
+        foundation::dispatch::asyncMain([weak, url, source, loaded, loadError] {
+            auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+            if (!me)
+                return;
+            if (!loaded) {
+                me->finishRun(errorFromText(foundation::format("Video can't be loaded. Error: %s", loadError.message.c_str())), false);
+                return;
+            }
+            bool deleteSource = source != MNTImportSource::LibraryFile;
+            std::string key = me->m_stockImport || me->m_runItems.empty() ? std::string() : me->m_runItems.front().key();
+            me->createNewVideoClipWithAssetURL(url, source, deleteSource, false, [weak, key](const std::optional<Error>& error) {
+                auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+                if (!me)
+                    return;
+                if (error) {
+                    me->finishRun(error, false);
+                    return;
+                }
+                if (!key.empty())
+                    me->m_importedItems.insert(key);
+                me->tellDelegateFinished();
+            });
+        });
+    });
+}
+
+void MNTAssetListViewController::pixabayVideoImportViewControllerFinishedPickingAssetsSelectedVideoURLString(MNTPixabayVideoImportViewController&,
+                                                                                                           const std::string& path) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    dismissViewControllerAnimated(true, [weak, path] {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (path.empty()) {
+            ui::ProgressOverlay::showError(text("VIDEO CAN'T BE IMPORTED"));
+            return;
+        }
+        me->m_stockImport = true;
+        me->m_importing = true;
+        me->m_preparingAssetIndex = 0;
+        ui::ProgressOverlay::showWithStatus(text("IMPORTING"));
+        std::string retimed = temporaryMoviePath("tempFile");
+        MNTVideoHandler::changeFrameDurationTo(foundation::Time::make(20, 600), path, retimed, foundation::Time::zero(),
+                                               foundation::Time::indefinite(), [weak, retimed](bool success, const std::optional<Error>& error) {
+                                                   auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+                                                   if (!me)
+                                                       return;
+                                                   if (error || !success) {
+                                                       me->finishRun(errorWithText("VIDEO CAN'T BE IMPORTED"), true);
+                                                       return;
+                                                   }
+                                                   ui::ProgressOverlay::dismiss();
+                                                   me->checkAndProcessAssetWithAssetURL(retimed, MNTImportSource::StockDownload);
+                                               });
+    });
+}
+
+void MNTAssetListViewController::overlayTouched() {
+    // Only a library video's download can be cancelled (state 3); other steps run to their end.
+    if (m_currentContentDownloadType != 3)
+        return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    foundation::dispatch::asyncMain([weak] {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (me->m_cancelRequest && *me->m_cancelRequest)
+            (*me->m_cancelRequest)();
+        me->m_currentContentDownloadType = 0;
+        me->m_imageRequestCancelled = true;
+    });
+}
