@@ -7,6 +7,7 @@
 #include "app/MNTEditorLaunch.hpp"
 #include "app/MNTInfoViewController.hpp"
 #include "media/MNTAssetPickerController.hpp"
+#include "model/MNTVideoProjectHandler.hpp"
 #include "system/PhotoLibrary.hpp"
 #include "app/MNTOnboardingViewController.hpp"
 #include "app/MNTShareViewController.hpp"
@@ -459,6 +460,8 @@ TEST_F(GalleryTest, ANewProjectGoesFromThePickerToTheEditorAndBack) {
     EXPECT_EQ(g->selectedCanvasRatio()->name(), "9:16");
     ASSERT_TRUE(g->createdProject());
     EXPECT_EQ(projectFolders().size(), 1u);
+    // The new project's first save has been written (it runs on the save queue).
+    MNTVideoProjectHandler::waitUntilSavesFinish(30);
     picker->assetListViewController()->cancelButtonTapped();
     sim->advance(0.8);
     EXPECT_TRUE(projectFolders().empty());
