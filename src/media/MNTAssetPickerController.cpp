@@ -1,5 +1,7 @@
 #include "media/MNTAssetPickerController.hpp"
 
+#include "media/MNTAlbumChooserViewController.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -60,59 +62,6 @@ std::shared_ptr<ui::Button> topButton(const std::string& key, const std::string&
     else
         b->setContentEdgeInsets({ 0, 0, 0, 10 });
     return b;
-}
-
-// Stands in for the folder chooser until the app installs it: its title and a way back.
-class AlbumChooserPlaceholder : public MNTBaseViewController {
-public:
-    explicit AlbumChooserPlaceholder(std::function<void(std::optional<std::string>)> picked) : m_picked(std::move(picked)) {
-        setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-    }
-    void viewDidLoad() override {
-        MNTBaseViewController::viewDidLoad();
-        auto v = view();
-        v->setBackgroundColor(mntstyle::appColor(3));
-        v->setCornerRadius(10);
-        v->setClipsToBounds(true);
-        m_title = ui::View::make<ui::Label>();
-        m_title->setText(text("ALL ALBUMS"));
-        m_title->setFont(mntstyle::appFont(20));
-        m_title->setTextColor(mntstyle::appColor(0));
-        m_title->setTextAlignment(ui::TextAlignment::Center);
-        v->addSubview(m_title);
-        m_close = topButton("CANCEL", "albums.cancel", ui::TextAlignment::Left);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        m_close->addTarget(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-            if (auto me = std::dynamic_pointer_cast<AlbumChooserPlaceholder>(weak.lock()))
-                me->m_picked(std::nullopt);
-        });
-        v->addSubview(m_close);
-    }
-    void viewDidLayoutSubviews() override {
-        auto b = view()->bounds();
-        m_title->setFrame(ui::Rect::make(0, b.height() / 2 - 20, b.width(), 40));
-        m_close->setFrame(ui::Rect::make(0, 0, 90, 50));
-    }
-
-private:
-    std::function<void(std::optional<std::string>)> m_picked;
-    std::shared_ptr<ui::Label> m_title;
-    std::shared_ptr<ui::Button> m_close;
-};
-
-// The thumbnail of a library item at most side x side pixels, made on a worker.
-ui::Image makeThumbnail(const sys::PhotoAsset& asset, double side) {
-    if (asset.mediaType == sys::PhotoAssetMediaTypeVideo) {
-        auto movie = av::URLAsset::make(asset.path);
-        return MNTVideoHandler::getUIImageOfVideoAsset(movie, foundation::Time::zero(), { side, side });
-    }
-    draw::DecodeLimits limits;
-    limits.scaleDown = true;
-    auto decoded = draw::loadImageFile(asset.path, limits);
-    if (!decoded.ok())
-        return nullptr;
-    auto upright = NRVImageRendering::nrv_fixOrientation(decoded.value());
-    return upright ? UIImageExtras::imageByScalingProportionallyToMinimumSize(*upright, { side, side }) : nullptr;
 }
 
 }  // namespace
@@ -230,6 +179,7 @@ MNTAssetListViewController::MNTAssetListViewController(const std::shared_ptr<MNT
     for (auto& c : m_colors)
         m_backgroundImages.push_back(draw::Image::filled(1, 1, c));
     m_transitioningDelegate = std::make_shared<MNTCustomTransitioningDelegate>();
+    m_imageManager = std::make_unique<MNTCachingImageManager>();
 }
 
 MNTAssetListViewController::~MNTAssetListViewController() = default;
@@ -509,7 +459,7 @@ void MNTAssetListViewController::photoLibraryDidChange() {
     });
 }
 
-void MNTAssetListViewController::resetCachedAssets() {}
+void MNTAssetListViewController::resetCachedAssets() { m_imageManager->stopCachingImagesForAllAssets(); }
 
 // ---- Cells ---------------------------------------------------------------------------------
 
@@ -553,31 +503,28 @@ void MNTAssetListViewController::configureCell(MNTAssetGridPickerViewCell& cell,
 void MNTAssetListViewController::requestThumbnail(const std::shared_ptr<MNTAssetGridPickerViewCell>& cell, const sys::PhotoAssetPtr& asset,
                                                   bool video) {
     const int generation = cell->tag();
-    const double pixels = m_cellSide * ui::Screen::main().scale;
+    const double pixels = std::max(1.0, m_cellSide * ui::Screen::main().scale);
     std::weak_ptr<MNTAssetGridPickerViewCell> weakCell = cell;
-    foundation::dispatch::async(foundation::dispatch::globalQueue(), [weakCell, asset, video, generation, pixels] {
-        noteProbe();
-        auto image = makeThumbnail(*asset, std::max(1.0, pixels));
-        foundation::dispatch::asyncMain([weakCell, asset, video, generation, image] {
-            auto cell = weakCell.lock();
-            if (!cell || cell->tag() != generation)
-                return;
-            if (video && !image)
-                return;
-            cell->imageView()->setImage(image);
-            if (video) {
-                cell->smallVideoIconImageView()->setImage(mntstyle::tintedIcon("SmallVideoIcon", ui::Color::white()));
-                cell->smallVideoIconImageView()->setHidden(false);
-                auto seconds = foundation::Time::makeWithSeconds(std::floor(asset->duration), 600);
-                cell->durationLabel()->setText(stringFromCMTime(seconds, false));
-                cell->durationLabel()->setHidden(false);
-                cell->setShowsDarkGradient(true);
-                cell->setColorsSelection(true);
-            } else {
-                cell->setShowsDarkGradient(false);
-                cell->setColorsSelection(true);
-            }
-        });
+    // The manager makes the picture on its workers and answers on the main queue.
+    m_imageManager->requestImageForAsset(asset, { pixels, pixels }, MNTCachingImageManager::ContentMode::AspectFill,
+                                         [weakCell, asset, video, generation](draw::ImagePtr image, std::optional<foundation::Error>) {
+        auto cell = weakCell.lock();
+        if (!cell || cell->tag() != generation)
+            return;
+        if (video && !image)
+            return;
+        cell->imageView()->setImage(image);
+        if (video) {
+            cell->smallVideoIconImageView()->setImage(mntstyle::tintedIcon("SmallVideoIcon", ui::Color::white()));
+            cell->smallVideoIconImageView()->setHidden(false);
+            auto seconds = foundation::Time::makeWithSeconds(std::floor(asset->duration), 600);
+            cell->durationLabel()->setText(stringFromCMTime(seconds, false));
+            cell->durationLabel()->setHidden(false);
+            cell->setShowsDarkGradient(true);
+        } else {
+            cell->setShowsDarkGradient(false);
+        }
+        cell->setColorsSelection(true);
     });
 }
 
@@ -714,7 +661,8 @@ void MNTAssetListViewController::presentAlbumChooser() {
         std::lock_guard lock(gLock);
         factory = gChooserFactory;
     }
-    auto chooser = factory ? factory(picked) : std::make_shared<AlbumChooserPlaceholder>(picked);
+    std::shared_ptr<ui::ViewController> chooser =
+        factory ? factory(picked) : MNTAlbumChooserViewController::make(photoLibrary(), MNTAlbumChooserMode::ImagesAndVideos, picked);
     if (!chooser) {
         m_showingNativeImagePicker = false;
         return;

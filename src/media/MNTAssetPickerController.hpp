@@ -17,6 +17,7 @@
 #include "foundation/Error.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "media/MNTAssetGridPickerViewCell.hpp"
+#include "media/MNTCachingImageManager.hpp"
 #include "media/MNTPixabayVideoImportViewController.hpp"
 #include "system/PhotoAssets.hpp"
 #include "system/PhotoLibraryChanges.hpp"
@@ -93,7 +94,8 @@ public:
     // Movies with more pixels than this are brought down to 1920 x 1080.
     static constexpr double kMaxImportPixels = 2073600;
 
-    // The folder chooser ALL ALBUMS presents: given the pick handler (a file, or none on cancel).
+    // The folder chooser ALL ALBUMS presents (by default the photo chooser over the library, images
+    // and movies): given the pick handler (a file, or none on cancel).
     using AlbumChooserFactory = std::function<std::shared_ptr<ui::ViewController>(std::function<void(std::optional<std::string> path)> picked)>;
     static void setAlbumChooserFactory(AlbumChooserFactory factory);
     // The library listed (none: sys::PhotoLibrary::shared()).
@@ -228,6 +230,7 @@ private:
     uint64_t m_listingGeneration { 0 };
     double m_cellSide { 0 };
     std::shared_ptr<MNTCustomTransitioningDelegate> m_transitioningDelegate;
+    std::unique_ptr<MNTCachingImageManager> m_imageManager;
     std::unique_ptr<sys::PhotoLibraryWatcher> m_watcher;
     foundation::NotificationObserverToken m_overlayTouchObserver;
     std::shared_ptr<std::function<void()>> m_cancelRequest;

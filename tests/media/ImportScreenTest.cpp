@@ -3,6 +3,7 @@
 #include "ImportFixture.hpp"
 
 #include "editor/MNTAppStyle.hpp"
+#include "media/MNTAlbumChooserViewController.hpp"
 #include "engine/MNTVideoHandler.hpp"
 #include "model/NRVUtilities.hpp"
 
@@ -157,6 +158,27 @@ TEST_F(ImportTest, TheSelectionSurvivesTheGridTabsAndAlbumsAndStockEmptyIt) {
     EXPECT_FALSE(list->presentedViewController());
     EXPECT_TRUE(list->presentingViewController() || picker->presentingViewController());
     EXPECT_EQ(answers->cancelled, 0);
+}
+
+TEST_F(ImportTest, AFilePickedInTheChooserIsImportedAlone) {
+    ASSERT_TRUE(testsupport::makeMovie(videos() + "/a.mov", { .seconds = 1 }));
+    ASSERT_TRUE(testsupport::makeMovie(videos() + "/b.mov", { .seconds = 1 }));
+    open();
+    choose("a.mov");
+    tab(MNTAssetListViewController::kSourceAllAlbums);
+    rest();
+    // The app's chooser: images and movies of the library.
+    auto chooser = std::dynamic_pointer_cast<MNTAlbumChooserViewController>(list->presentedViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->mode(), MNTAlbumChooserMode::ImagesAndVideos);
+    list->albumChooserPicked(videos() + "/b.mov");
+    ASSERT_TRUE(settle([&] { return answers->finished == 1 || ui::ProgressOverlay::isShowingError(); }, 60));
+    ASSERT_EQ(answers->finished, 1) << ui::ProgressOverlay::status();
+    EXPECT_FALSE(list->presentedViewController());
+    ASSERT_EQ(list->selectedAssets().size(), 1u);
+    EXPECT_EQ(files::lastComponent(list->selectedAssets()[0].asset->path), "b.mov");
+    ASSERT_EQ(project->videoClipCount(), 1);
+    EXPECT_EQ(*files::fileSize(clipPath(project->videoClips()[0])), *files::fileSize(videos() + "/b.mov"));
 }
 
 TEST_F(ImportTest, AFileAddedToTheFolderAppearsByABatchUpdate) {
