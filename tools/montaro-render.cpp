@@ -60,6 +60,7 @@ extern char** environ;
 #include "av/AudioCapture.hpp"
 #include "media/MNTAddVoiceViewController.hpp"
 #include "system/Permissions.hpp"
+#include "system/Reachability.hpp"
 #include "av/Asset.hpp"
 #include "av/AssetWriter.hpp"
 #include "EditorScreen.hpp"
@@ -539,6 +540,25 @@ void showClipEdit(Session& s) {
     s.sim->advance(0.05);
 }
 
+// The share screen presented over a generated project; none when the project cannot be made.
+std::shared_ptr<MNTShareViewController> presentShareScreen(Session& s) {
+    auto root = colourfulRoot();
+    s.window->setRootViewController(root);
+    s.sim->advance(0);
+    auto project = generatedProject();
+    if (!project)
+        return nullptr;
+    project->setRenderMode(1);
+    auto delegate = std::make_shared<MNTCustomTransitioningDelegate>();
+    auto screen = MNTShareViewController::initWithVideoProject(project);
+    s.keep = delegate;
+    s.keepAlive = project;
+    screen->setTransitioningDelegate(delegate);
+    root->presentViewController(screen, true);
+    s.sim->advance(0.6);
+    return screen;
+}
+
 std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
     return {
         { "root", { "the app's empty root screen", [](Session& s) {
@@ -673,22 +693,30 @@ std::map<std::string, std::pair<std::string, ScreenBuilder>> screens() {
               if (!screen->isPreviewAtStart())
                   std::fprintf(stderr, "montaro-render: the recorder's preview did not become ready\n");
           } } },
-        { "share", { "the export and share screen over a generated project (PHOTOS saves into $MONTARO_HOME's Videos)", [](Session& s) {
-              auto root = colourfulRoot();
-              s.window->setRootViewController(root);
-              s.sim->advance(0);
-              auto project = generatedProject();
-              if (!project)
-                  return;
-              project->setRenderMode(1);
-              auto delegate = std::make_shared<MNTCustomTransitioningDelegate>();
-              auto screen = MNTShareViewController::initWithVideoProject(project);
-              s.keep = delegate;
-              s.keepAlive = project;
-              screen->setTransitioningDelegate(delegate);
-              root->presentViewController(screen, true);
-              s.sim->advance(0.6);
-          } } },
+        { "share", { "the export and share screen over a generated project (PHOTOS saves into $MONTARO_HOME's Videos)",
+                     [](Session& s) { presentShareScreen(s); } } },
+        { "youtube-sign-in", { "the share screen after YOUTUBE: the overlay waits for the sign-in in the browser (a tap gives it up)",
+                               [](Session& s) {
+                                   auto screen = presentShareScreen(s);
+                                   if (!screen)
+                                       return;
+                                   // The provider's page is not opened from the render tool.
+                                   ui::Application::shared().openURLHandler = [](const std::string&) {};
+                                   sys::Reachability::shared().setStatusForTesting(sys::Reachability::ReachableViaWiFi);
+                                   screen->shareToYouTube();
+                                   s.sim->advance(1);
+                               } } },
+        { "youtube-details", { "the share screen's YouTube details dialog, its privacy field focused with the picker open",
+                               [](Session& s) {
+                                   auto screen = presentShareScreen(s);
+                                   if (!screen)
+                                       return;
+                                   screen->showEditYoutubeInfoDialog(MNTConstants::getApplicationExportDirectory() + "/export.mov",
+                                                                     [](const std::optional<foundation::Error>&) {});
+                                   s.sim->advance(0.5);
+                                   s.sim->tapId("alert.field.2");
+                                   s.sim->advance(0.2);
+                               } } },
         { "timeline", { "the timeline: clip blocks with thumbnails, a transition, a music row, clip icons (text selected)", [](Session& s) {
               auto root = std::make_shared<ViewController>();
               root->view()->setBackgroundColor(Color::black());

@@ -29,6 +29,9 @@ class MNTProjectsViewController;
 namespace sys {
 class HttpClient;
 class RemoteConfig;
+namespace oauth {
+class LoopbackAuthorizationFlow;
+}
 }
 
 // The application notifications the delegate posts on the default centre besides the two the
@@ -95,6 +98,10 @@ public:
     void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }
     std::shared_ptr<MNTProjectsViewController> projectsViewController() const { return m_projectsViewController; }
     std::shared_ptr<sys::RemoteConfig> remoteConfig() const { return m_remoteConfig; }
+    // The pending sign-in of the video-service upload: set when it starts, cleared when its
+    // redirect (or its end) comes back.
+    std::shared_ptr<sys::oauth::LoopbackAuthorizationFlow> currentAuthorizationFlow() const { return m_currentAuthorizationFlow; }
+    void setCurrentAuthorizationFlow(std::shared_ptr<sys::oauth::LoopbackAuthorizationFlow> flow) { m_currentAuthorizationFlow = std::move(flow); }
 
 private:
     explicit MNTAppDelegate(MNTAppDelegateEnvironment environment);
@@ -106,6 +113,7 @@ private:
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<MNTProjectsViewController> m_projectsViewController;
     std::shared_ptr<sys::RemoteConfig> m_remoteConfig;
+    std::shared_ptr<sys::oauth::LoopbackAuthorizationFlow> m_currentAuthorizationFlow;
     foundation::NotificationObserverToken m_sendLaunchObserver;
     bool m_launched { false };
     std::deque<std::string> m_handOffs;

@@ -145,6 +145,9 @@ std::shared_ptr<MNTShareViewController> MNTShareViewController::initWithVideoPro
 
 MNTShareViewController::~MNTShareViewController() {
     *m_alive = false;
+    if (m_authorizationFlow)
+        m_authorizationFlow->cancel();
+    cancelPostToYouTube();
     deleteAllExportedVideos();
 }
 
@@ -222,6 +225,11 @@ void MNTShareViewController::exportVideoWithVideoProject(const std::shared_ptr<M
 }
 
 void MNTShareViewController::overlayTouched() {
+    // While the browser has the sign-in, a tap gives it up (ends as cancelled, with no message).
+    if (m_authorizationFlow) {
+        m_authorizationFlow->cancel();
+        return;
+    }
     if (m_currentSharingStage == SharingStageExport) {
         m_currentSharingStage = SharingStageNone;
         exporter().cancel();
@@ -229,6 +237,7 @@ void MNTShareViewController::overlayTouched() {
         foundation::dispatch::asyncMain([] { ui::ProgressOverlay::dismiss(); });
     } else if (m_currentSharingStage == SharingStageUpload) {
         m_currentSharingStage = SharingStageNone;
+        cancelPostToYouTube();
         foundation::dispatch::asyncMain([] { ui::ProgressOverlay::dismiss(); });
     }
 }

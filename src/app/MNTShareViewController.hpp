@@ -2,7 +2,7 @@
 // The export and share screen: four output sizes, 30 or 60 fps, and the share targets. Each
 // target exports the project to a movie in the Export folder (reused while the size, frame rate
 // and duration stay the same) and hands it on: to the videos folder, to another app, to the
-// mail client. Main thread only.
+// mail client, or up to the video service after a sign-in in the browser. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,11 +13,19 @@
 #include "engine/MNTVideoHandler.hpp"
 #include "foundation/NotificationCenter.hpp"
 #include "foundation/Time.hpp"
+#include "system/Cancellation.hpp"
+#include "system/OAuthLoopback.hpp"
+#include "system/VideoUpload.hpp"
 #include "ui/Control.hpp"
 #include "ui/Label.hpp"
 #include "ui/ScrollView.hpp"
 
 class MNTShareButton;
+namespace ui {
+class AlertController;
+class PickerView;
+class TextField;
+}  // namespace ui
 class MNTVideoProject;
 namespace sys {
 class PhotoLibrary;
@@ -61,12 +69,42 @@ public:
     void saveToGallery();
     void shareToInstagram();
     void shareViaFacebook();
-    virtual void shareToYouTube() {}
+    virtual void shareToYouTube();
     void shareViaMailButton();
     void shareViaMessage(const std::string& text);
     void shareViaTwitter(const std::string& text);
     void shareViaOthers();
     void shareViaWhatsApp();
+
+    // ---- Video-service upload ----
+    using ErrorCompletion = std::function<void(const std::optional<foundation::Error>&)>;
+    // The sign-in's addresses and client identifier come from the settings.
+    static sys::oauth::Configuration youTubeSignInConfiguration();
+    // Opens the provider's page in the browser; an overlay waits for the redirect, and a tap on
+    // it gives the sign-in up. The user's giving up ends as code -4.
+    void loginToYouTubeWithcompletionBlock(ErrorCompletion completion);
+    void setAuthorization(const std::optional<sys::oauth::AuthorizationState>& authorization);
+    const std::optional<sys::oauth::AuthorizationState>& authorization() const { return m_authorization; }
+    // Keeps the sign-in as "authorization" in the secret store, or removes the item.
+    void saveState();
+    void postToYouTubeWithcompletionBlock(ErrorCompletion completion);
+    void showEditYoutubeInfoDialog(const std::string& fileURL, ErrorCompletion completion);
+    void handleYoutubeVideoUpload(const std::string& fileURL, ErrorCompletion completion);
+    // Every upload starts a new session; a resume location is not offered.
+    void uploadVideoWithVideoObject(const sys::videoupload::VideoResource& resource, const std::string& fileURL,
+                                    const std::optional<std::string>& resumeUploadLocationURL, ErrorCompletion completion);
+    static std::string MIMETypeForFilename(const std::string& fileName, const std::string& defaultMIMEType) {
+        return sys::videoupload::MIMETypeForFilename(fileName, defaultMIMEType);
+    }
+    void cancelPostToYouTube();
+    bool isSigningIn() const { return m_authorizationFlow != nullptr; }
+    bool isUploading() const { return m_uploadFileTicket != nullptr; }
+    const std::vector<std::string>& youtubePrivacyStatusOptions() const { return m_youtubePrivacyStatusOptions; }
+    // The privacy field's picker: one column of the options.
+    int numberOfComponentsInPickerView() const { return 1; }
+    int pickerViewNumberOfRowsInComponent(int component) const;
+    std::string pickerViewTitleForRow(int row, int component) const;
+    void pickerViewDidSelectRow(int row, int component);
 
     // ---- Screen ----
     void shareButtonTapped(MNTShareButton& button);
@@ -108,8 +146,18 @@ private:
     static std::optional<std::string> handOffCopy(const std::string& moviePath, const std::string& name);
     void presentAlert(const std::string& message, const std::string& title, std::function<void()> onOK, bool withCancel);
     std::string text(const std::string& key) const;
+    void showPrivacyPicker(ui::TextField& field);
+    void hidePrivacyPicker();
 
     std::shared_ptr<MNTVideoProject> m_videoProject;
+    std::optional<sys::oauth::AuthorizationState> m_authorization;
+    std::shared_ptr<sys::oauth::LoopbackAuthorizationFlow> m_authorizationFlow;
+    sys::CancellationPtr m_uploadFileTicket;
+    std::shared_ptr<ui::TextField> m_youtubeTitleTextField;
+    std::shared_ptr<ui::TextField> m_youtubeDescriptionTextField;
+    std::shared_ptr<ui::TextField> m_youtubePrivacyStatusTextField;
+    std::vector<std::string> m_youtubePrivacyStatusOptions { "Public", "Private", "Unlisted" };
+    std::shared_ptr<ui::PickerView> m_privacyPicker;
     foundation::Size m_selectedOutputResolution { 1280, 720 };
     int m_currentSharingStage { SharingStageNone };
     bool m_saveBackgroundTask { false };

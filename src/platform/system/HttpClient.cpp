@@ -208,8 +208,10 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
     t->progress = p;
     // A download's progress means something only against a known length.
     bool lengthUnknown = t->download >= 0 && p.totalBytesToReceive <= 0;
+    // The last byte of a request body is reported at once: the answer may take a while to come.
+    bool sendDone = p.totalBytesToSend > 0 && p.sentBytes == p.totalBytesToSend && t->reported.sentBytes != p.sentBytes;
     if (t->progressHandler && *t->progressHandler && !lengthUnknown &&
-        now - t->lastProgressCall >= std::chrono::milliseconds(50))
+        (sendDone || now - t->lastProgressCall >= std::chrono::milliseconds(50)))
         t->report();
     return 0;
 }

@@ -26,6 +26,10 @@ StorePtr& overrideStore() {
     static StorePtr s;
     return s;
 }
+StorePtr& overrideSecretStore() {
+    static StorePtr s;
+    return s;
+}
 
 struct DetectedStores {
     StorePtr secretService;
@@ -56,8 +60,8 @@ StorePtr defaultStore() {
 
 StorePtr secretStore() {
     std::lock_guard lock(storesMutex());
-    if (overrideStore())
-        return overrideStore();
+    if (overrideSecretStore())
+        return overrideSecretStore();
     if (auto service = detected().secretService)
         return service;
     return detected().sessionSecrets;
@@ -65,7 +69,14 @@ StorePtr secretStore() {
 
 void setDefaultStores(StorePtr store) {
     std::lock_guard lock(storesMutex());
+    overrideSecretStore() = store;
     overrideStore() = std::move(store);
+}
+
+void setDefaultStores(StorePtr store, StorePtr secrets) {
+    std::lock_guard lock(storesMutex());
+    overrideStore() = std::move(store);
+    overrideSecretStore() = std::move(secrets);
 }
 
 // ---- Memory store --------------------------------------------------------------------------

@@ -56,6 +56,8 @@ StorePtr defaultStore();
 StorePtr secretStore();
 // Replaces both (tests); nullptr goes back to the detected stores.
 void setDefaultStores(StorePtr store);
+// Replaces each on its own (tests that tell the two apart).
+void setDefaultStores(StorePtr store, StorePtr secrets);
 
 class MemoryStore final : public Store {
 public:
