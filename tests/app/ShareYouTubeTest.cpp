@@ -31,22 +31,7 @@ namespace oauth = sys::oauth;
 constexpr const char* kAccessToken = "ya29.tok-5ecret";
 constexpr size_t kMovieBytes = 3u << 20;
 
-std::map<std::string, std::string> queryOf(const std::string& url) {
-    std::map<std::string, std::string> out;
-    auto q = url.find('?');
-    std::string query = q == std::string::npos ? "" : url.substr(q + 1);
-    size_t start = 0;
-    while (start < query.size()) {
-        size_t amp = query.find('&', start);
-        std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        size_t eq = pair.find('=');
-        out[oauth::formDecoded(pair.substr(0, eq))] = eq == std::string::npos ? "" : oauth::formDecoded(pair.substr(eq + 1));
-        if (amp == std::string::npos)
-            break;
-        start = amp + 1;
-    }
-    return out;
-}
+std::map<std::string, std::string> queryOf(const std::string& url) { return sys::oauth::queryParameters(url); }
 
 std::string pathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 

@@ -52,28 +52,6 @@ void sendAll(int fd, const std::string& data) {
     }
 }
 
-std::map<std::string, std::string> queryOf(const std::string& target) {
-    std::map<std::string, std::string> out;
-    size_t q = target.find('?');
-    if (q == std::string::npos)
-        return out;
-    std::string query = target.substr(q + 1);
-    if (size_t hash = query.find('#'); hash != std::string::npos)
-        query.resize(hash);
-    size_t start = 0;
-    while (start <= query.size()) {
-        size_t amp = query.find('&', start);
-        std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        size_t eq = pair.find('=');
-        if (!pair.empty())
-            out.emplace(formDecoded(pair.substr(0, eq)), eq == std::string::npos ? std::string() : formDecoded(pair.substr(eq + 1)));
-        if (amp == std::string::npos)
-            break;
-        start = amp + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string base64url(const std::string& bytes) {
@@ -143,6 +121,28 @@ std::string formDecoded(const std::string& text) {
         } else {
             out += c;
         }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> queryParameters(const std::string& target) {
+    std::map<std::string, std::string> out;
+    size_t q = target.find('?');
+    if (q == std::string::npos)
+        return out;
+    std::string query = target.substr(q + 1);
+    if (size_t hash = query.find('#'); hash != std::string::npos)
+        query.resize(hash);
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t amp = query.find('&', start);
+        std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        size_t eq = pair.find('=');
+        if (!pair.empty())
+            out.emplace(formDecoded(pair.substr(0, eq)), eq == std::string::npos ? std::string() : formDecoded(pair.substr(eq + 1)));
+        if (amp == std::string::npos)
+            break;
+        start = amp + 1;
     }
     return out;
 }
@@ -263,7 +263,7 @@ void LoopbackAuthorizationFlow::listen() {
 }
 
 void LoopbackAuthorizationFlow::handleRedirect(const std::string& target) {
-    auto query = queryOf(target);
+    auto query = queryParameters(target);
     auto stateIt = query.find("state");
     if (stateIt == query.end() || stateIt->second != m_state) {
         foundation::logMessage("sign-in: the redirect's state does not match; refused");

@@ -5,6 +5,7 @@
 // The code is exchanged by a form POST with the verifier and no secret. Tokens never reach a log.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ std::string sha256(const std::string& bytes);
 // application/x-www-form-urlencoded value.
 std::string formEncoded(const std::string& text);
 std::string formDecoded(const std::string& text);
+// The decoded query parameters of an address or request target (the first of a repeated name).
+std::map<std::string, std::string> queryParameters(const std::string& url);
 
 struct Configuration {
     std::string authorizationEndpoint;
