@@ -82,6 +82,11 @@ public:
                 return m_local->requestImageData(asset, options, std::move(handler));
             return answerMissing<std::string>(std::move(handler));
         }
+        if (item->kind == Item::Composed) {  // a video has no picture data
+            auto id = nextRequestID();
+            foundation::dispatch::asyncMain([handler = std::move(handler)] { handler(std::nullopt, {}); });
+            return id;
+        }
         return start<std::string>(*item, options, false, std::move(handler));
     }
 
@@ -204,10 +209,11 @@ private:
         }
         auto handle = sys::HttpClient::shared()->send(
             request,
-            [finish, moviePath, video](foundation::Result<sys::HttpResponse> response) {
+            [finish, moviePath](foundation::Result<sys::HttpResponse> response) {
                 sys::PhotoAssetRequestInfo info;
-                if (!response.ok()) {
-                    info.error = foundation::Error(kErrorDomain, kDownloadFailedCode, "The download failed").withUnderlying(response.error());
+                const foundation::Error failed(kErrorDomain, kDownloadFailedCode, "The download failed");
+                if (!response.ok() || response.value().status < 200 || response.value().status > 299) {
+                    info.error = response.ok() ? failed : failed.withUnderlying(response.error());
                     finish(std::nullopt, info);
                     return;
                 }
@@ -218,7 +224,6 @@ private:
                     movie.path = moviePath;
                     finish(movie, info);
                 }
-                (void)video;
             },
             [report](const sys::HttpProgress& p) {
                 if (p.totalBytesToReceive > 0)

@@ -330,8 +330,10 @@ TEST(FakeCloudPhotoLibrary, ComposedVideosAndFailingDownloads) {
     cloud.library->addFailingItem("cloud/full.mov", testsupport::FakeCloudPhotoLibrary::lowDiskError());
     cloud.library->addFailingItem("cloud/offline.mov", testsupport::FakeCloudPhotoLibrary::connectionError());
     cloud.library->addCloudItem("cloud/broken.mov", cloud.server.baseURL() + "/broken");
+    cloud.library->addCloudItem("cloud/broken.jpg", cloud.server.baseURL() + "/broken");
     testsupport::ScriptedReply refused;
     refused.status = 500;
+    refused.body = "server error";
     cloud.server.setHandler([&](const testsupport::RecordedRequest& r) {
         if (r.target == "/broken")
             return refused;
@@ -348,24 +350,39 @@ TEST(FakeCloudPhotoLibrary, ComposedVideosAndFailingDownloads) {
              { "cloud/full.mov", 256, std::nullopt },
              { "cloud/offline.mov", testsupport::FakeCloudPhotoLibrary::kDownloadFailedCode, 3 },
              { "cloud/broken.mov", testsupport::FakeCloudPhotoLibrary::kDownloadFailedCode, std::nullopt },
+             { "cloud/broken.jpg", testsupport::FakeCloudPhotoLibrary::kDownloadFailedCode, std::nullopt },
          }) {
-        sys::PhotoAssetRequestOptions options;
-        Answer<PhotoVideoAsset> probe;
-        cloud.library->requestVideo(Cloud::asset(c.id, sys::PhotoAssetMediaTypeVideo), options, probe.handler());
-        ASSERT_TRUE(testsupport::waitFor(probe.calls, 10)) << c.id;
-        EXPECT_TRUE(probe.info.inCloud) << c.id;
-        options.networkAccessAllowed = true;
-        Answer<PhotoVideoAsset> a;
-        cloud.library->requestVideo(Cloud::asset(c.id, sys::PhotoAssetMediaTypeVideo), options, a.handler());
-        ASSERT_TRUE(testsupport::waitFor(a.calls, 10)) << c.id;
-        EXPECT_FALSE(a.value) << c.id;
-        EXPECT_FALSE(a.info.cancelled) << c.id;
-        ASSERT_TRUE(a.info.error) << c.id;
-        EXPECT_EQ(a.info.error->domain, testsupport::FakeCloudPhotoLibrary::kErrorDomain) << c.id;
-        EXPECT_EQ(a.info.error->code, c.code) << c.id;
+        const bool photo = c.id.ends_with(".jpg");
+        auto asset = Cloud::asset(c.id, photo ? sys::PhotoAssetMediaTypeImage : sys::PhotoAssetMediaTypeVideo);
+        // Asks without and then with network access; the answer's data, if any, and its info.
+        auto ask = [&](bool network, bool& gotData, PhotoAssetRequestInfo& info) {
+            sys::PhotoAssetRequestOptions options;
+            options.networkAccessAllowed = network;
+            std::atomic<int> calls { 0 };
+            auto note = [&](bool data, const PhotoAssetRequestInfo& i) {
+                gotData = data;
+                info = i;
+                ++calls;
+            };
+            if (photo)
+                cloud.library->requestImageData(asset, options, [&](const auto& v, const auto& i) { note(v.has_value(), i); });
+            else
+                cloud.library->requestVideo(asset, options, [&](const auto& v, const auto& i) { note(v.has_value(), i); });
+            return testsupport::waitFor(calls, 10);
+        };
+        bool gotData = true;
+        PhotoAssetRequestInfo info;
+        ASSERT_TRUE(ask(false, gotData, info)) << c.id;
+        EXPECT_TRUE(info.inCloud) << c.id;
+        ASSERT_TRUE(ask(true, gotData, info)) << c.id;
+        EXPECT_FALSE(gotData) << c.id;
+        EXPECT_FALSE(info.cancelled) << c.id;
+        ASSERT_TRUE(info.error) << c.id;
+        EXPECT_EQ(info.error->domain, testsupport::FakeCloudPhotoLibrary::kErrorDomain) << c.id;
+        EXPECT_EQ(info.error->code, c.code) << c.id;
         if (c.underlyingCode) {
-            ASSERT_TRUE(a.info.error->underlying) << c.id;
-            EXPECT_EQ(a.info.error->underlying->code, *c.underlyingCode) << c.id;
+            ASSERT_TRUE(info.error->underlying) << c.id;
+            EXPECT_EQ(info.error->underlying->code, *c.underlyingCode) << c.id;
         }
     }
 }

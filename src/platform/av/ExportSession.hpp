@@ -25,7 +25,8 @@ namespace av {
 inline constexpr const char* kExportPresetHighestQuality = "HighestQuality";
 // At most 1920 x 1080 in the picture's own orientation (long side <= 1920, short side <= 1080),
 // the aspect ratio kept and both sides even; the highest-quality encoder settings. Sizes are
-// judged after the track's transform, which the output keeps.
+// judged after the track's transform, which the output keeps. A session given a video
+// composition writes that composition's render size.
 inline constexpr const char* kExportPreset1920x1080 = "1920x1080";
 
 // The displayed size a preset writes for a picture displayed at that size: for 1920x1080 scaled
