@@ -14,6 +14,7 @@
 #include "foundation/Format.hpp"
 #include "foundation/Log.hpp"
 #include "media/MNTAssetPickerController.hpp"
+#include "media/MNTComposedVideoExport.hpp"
 #include "model/MNTConstants.hpp"
 #include "model/MNTVideoClip.hpp"
 #include "model/MNTVideoProject.hpp"
@@ -29,25 +30,21 @@ namespace {
 std::string text(const std::string& key) { return MNTConstants::getLocalizedString(key); }
 Error errorWithText(const std::string& t) { return MNTConstants::createErrorWithText(t); }
 
-constexpr const char* kImportPreset = "1920x1080";
+constexpr const char* kLowDiskText =
+    "You’re running very low on disk space. Montaro might not work properly. Consider opening up some space before continuing";
 
-// The photo's bytes and the orientation its header gives, read on a worker.
-struct PhotoData {
-    std::optional<std::string> data;
-    int orientation { 0 };
-};
-
-PhotoData readPhotoData(const sys::PhotoAsset& asset) {
-    PhotoData out;
-    auto bytes = foundation::files::readFile(asset.path, 256ull << 20);
-    if (!bytes.ok() || bytes.value().empty())
-        return out;
-    out.data = bytes.value();
-    draw::DecodeLimits limits;
-    limits.scaleDown = true;
-    if (auto decoded = draw::decodeImage(*out.data, limits); decoded.ok())
-        out.orientation = static_cast<int>(decoded.value()->orientation());
-    return out;
+// The error of a download that brought nothing, by what the library said.
+Error downloadError(const sys::PhotoAssetRequestInfo& info) {
+    if (info.cancelled)
+        return errorWithText("Cancelled");
+    if (info.error) {
+        if (info.error->code == 256)
+            return errorWithText(kLowDiskText);
+        if (info.error->underlying && info.error->underlying->code == 3)
+            return errorWithText("Can't connect to iCloud at this moment, please check your connection or settings");
+        return *info.error;
+    }
+    return nrv_Error(3);
 }
 
 }  // namespace
@@ -120,7 +117,8 @@ void MNTAssetListViewController::processAssets() {
                 me->tellDelegateFinished();
             });
         } else if (url) {
-            me->checkAndProcessAssetWithAssetURL(*url, source);
+            // One video alone, a library file or an exported composition: checked, then copied.
+            me->checkAndProcessAssetWithAssetURL(*url, source, false);
         } else {
             me->finishRun(errorWithText("Media can't be imported. Try with a different one"), true);
         }
@@ -166,7 +164,8 @@ void MNTAssetListViewController::goOn(int index, ItemCompletion completion) {
 void MNTAssetListViewController::addPreparedMovie(int index, const std::string& url, MNTImportSource source, bool deleteSource,
                                                   bool createdFromImage, ItemCompletion completion) {
     if (runCount() < 2) {
-        finishItem(index, completion, url, source != MNTImportSource::LibraryFile, source, std::nullopt);
+        // A photo or colour movie becomes a clip at once; a video first passes the track check.
+        finishItem(index, completion, url, createdFromImage, source, std::nullopt);
         return;
     }
     auto key = m_runItems[size_t(index)].key();
@@ -216,50 +215,114 @@ void MNTAssetListViewController::prepareAssetsToImportAtIndex(int index, ItemCom
         return;
     }
     auto asset = item.asset;
+    auto requests = m_requests;
     if (asset->mediaType == sys::PhotoAssetMediaTypeImage) {
-        // The photo is read and its header probed on a worker.
-        foundation::dispatch::async(foundation::dispatch::globalQueue(foundation::dispatch::Priority::High), [me, index, completion, asset,
-                                                                                                              writeImage] {
-            noteProbe();
-            PhotoData photo = readPhotoData(*asset);
-            foundation::dispatch::asyncMain([me, index, completion, photo, writeImage] {
+        // The probe asks for the data without network access; a photo only in the cloud is then
+        // downloaded. The picture is decoded and made upright on a worker.
+        auto makeMovie = [me, index, completion, writeImage](std::string data, int orientation) {
+            if (auto s = me())
+                s->showCounter(index);
+            foundation::dispatch::async(foundation::dispatch::globalQueue(foundation::dispatch::Priority::High),
+                                        [me, index, completion, writeImage, data = std::move(data), orientation] {
+                noteProbe();
+                auto image = NRVImageRendering::nrv_createImageFromData(data, orientation);
+                foundation::dispatch::asyncMain([me, index, completion, image, writeImage] {
+                    auto s = me();
+                    if (!s)
+                        return;
+                    if (!image.ok() || !image.value()) {
+                        s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
+                                      errorWithText("No Image Data Found!"));
+                        return;
+                    }
+                    writeImage(image.value());
+                });
+            });
+        };
+        requests->requestImageData(*asset, {}, [me, index, completion, asset, makeMovie](const std::optional<std::string>& data,
+                                                                                        const sys::PhotoAssetRequestInfo& info) {
+            auto s = me();
+            if (!s)
+                return;
+            if (data && !data->empty()) {
+                makeMovie(*data, info.orientation);
+                return;
+            }
+            if (!info.inCloud) {
+                s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("No Image Data Found!"));
+                return;
+            }
+            s->downloadImageDataFromIcloudForAsset(asset, [me, index, completion, makeMovie](const std::optional<std::string>& data, int orientation,
+                                                                                             const std::optional<Error>& error) {
                 auto s = me();
                 if (!s)
                     return;
-                if (!photo.data) {
-                    s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("No Image Data Found!"));
+                if (error || !data) {
+                    s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
+                                  error ? *error : errorWithText("No Image Data Found!"));
                     return;
                 }
-                s->showCounter(index);
-                auto data = *photo.data;
-                int orientation = photo.orientation;
-                foundation::dispatch::async(foundation::dispatch::globalQueue(foundation::dispatch::Priority::High), [me, index, completion, data,
-                                                                                                                      orientation, writeImage] {
-                    auto image = NRVImageRendering::nrv_createImageFromData(data, orientation);
-                    foundation::dispatch::asyncMain([me, index, completion, image, writeImage] {
-                        auto s = me();
-                        if (!s)
-                            return;
-                        if (!image.ok() || !image.value()) {
-                            s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
-                                          errorWithText("No Image Data Found!"));
-                            return;
-                        }
-                        writeImage(image.value());
-                    });
-                });
+                makeMovie(*data, orientation);
             });
         });
         return;
     }
     if (asset->mediaType == sys::PhotoAssetMediaTypeVideo) {
-        std::string path = asset->path;
-        if (path.empty() || !foundation::files::isRegularFile(path)) {
-            finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("Asset nil"));
-            return;
-        }
-        // A plain library video is used where it lies: copied into the project, never moved.
-        addPreparedMovie(index, path, MNTImportSource::LibraryFile, false, false, completion);
+        auto useVideo = [me, index, completion](const sys::PhotoVideoAsset& video) {
+            auto s = me();
+            if (!s)
+                return;
+            if (video.isComposed()) {
+                // Slow motion and other edited videos become a plain movie of ours first.
+                MNTComposedVideoExport::exportComposedVideo(video.composition, [me, index, completion](const std::optional<std::string>& url,
+                                                                                                      const std::optional<Error>& error) {
+                    auto s = me();
+                    if (!s)
+                        return;
+                    if (error || !url) {
+                        s->finishItem(index, completion, std::nullopt, false, MNTImportSource::ImportTemporary,
+                                      error ? *error : errorWithText("Can't read this video"));
+                        return;
+                    }
+                    s->addPreparedMovie(index, *url, MNTImportSource::ImportTemporary, true, false, completion);
+                });
+                return;
+            }
+            if (video.path.empty()) {
+                s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("Can't read this video"));
+                return;
+            }
+            // A plain library video is used where it lies: copied into the project, never moved.
+            s->addPreparedMovie(index, video.path, MNTImportSource::LibraryFile, false, false, completion);
+        };
+        requests->requestVideo(*asset, {}, [me, index, completion, asset, useVideo](const std::optional<sys::PhotoVideoAsset>& video,
+                                                                                   const sys::PhotoAssetRequestInfo& info) {
+            auto s = me();
+            if (!s)
+                return;
+            if (video) {
+                useVideo(*video);
+                return;
+            }
+            if (!info.inCloud) {
+                s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, errorWithText("Asset nil"));
+                return;
+            }
+            s->m_currentContentDownloadType = 3;
+            s->downloadVideoDataFromIcloudForAsset(asset, [me, index, completion, useVideo](const std::optional<sys::PhotoVideoAsset>& video,
+                                                                                            const std::optional<Error>& error) {
+                auto s = me();
+                if (!s)
+                    return;
+                s->m_currentContentDownloadType = 0;
+                if (error || !video) {
+                    s->finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, error ? *error : errorWithText("Asset nil"));
+                    return;
+                }
+                s->showCounter(index);
+                useVideo(*video);
+            });
+        });
         return;
     }
     finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile,
@@ -368,7 +431,7 @@ void MNTAssetListViewController::transcodeVideoToFullHD(const std::string& sourc
             }
             me->showCounter(me->m_preparingAssetIndex);
             NRVFileUtils::nrv_deleteFileWithPath(destinationPath);
-            auto session = av::ExportSession::make(asset, kImportPreset);
+            auto session = av::ExportSession::make(asset, av::kExportPreset1920x1080);
             if (!session) {
                 completion(std::nullopt, errorWithText("Asset does not have valid track"));
                 return;
@@ -384,11 +447,8 @@ void MNTAssetListViewController::transcodeVideoToFullHD(const std::string& sourc
                         completion(destinationPath, std::nullopt);
                         break;
                     case av::ExportStatus::Failed: {
-                        long code = error && error->underlying ? error->underlying->code : 0;
-                        bool posix = error && error->underlying && error->underlying->domain == "POSIX";
-                        if (posix && (code == 28 || code == 34 || code == ENOSPC || code == EDQUOT))
-                            completion(std::nullopt, errorWithText("You’re running very low on disk space. Montaro might not work properly. "
-                                                                   "Consider opening up some space before continuing"));
+                        if (error && av::isLowDiskError(*error))
+                            completion(std::nullopt, errorWithText(kLowDiskText));
                         else
                             completion(std::nullopt, error ? *error : nrv_Error(-1));
                         break;
@@ -410,13 +470,13 @@ void MNTAssetListViewController::transcodeVideoToFullHD(const std::string& sourc
 
 // ---- Single video and stock movie ----------------------------------------------------------
 
-void MNTAssetListViewController::checkAndProcessAssetWithAssetURL(const std::string& url, MNTImportSource source) {
+void MNTAssetListViewController::checkAndProcessAssetWithAssetURL(const std::string& url, MNTImportSource source, bool deleteSource) {
     auto asset = av::URLAsset::make(url);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    asset->loadValuesAsynchronously({ "tracks" }, [weak, asset, url, source] {
+    asset->loadValuesAsynchronously({ "tracks" }, [weak, asset, url, source, deleteSource] {
         av::Error loadError;
         bool loaded = asset->statusOfValue("tracks", &loadError) == av::KeyValueStatus::Loaded;
-        foundation::dispatch::asyncMain([weak, url, source, loaded, loadError] {
+        foundation::dispatch::asyncMain([weak, url, source, deleteSource, loaded, loadError] {
             auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
             if (!me)
                 return;
@@ -424,7 +484,6 @@ void MNTAssetListViewController::checkAndProcessAssetWithAssetURL(const std::str
                 me->finishRun(errorFromText(foundation::format("Video can't be loaded. Error: %s", loadError.message.c_str())), false);
                 return;
             }
-            bool deleteSource = source != MNTImportSource::LibraryFile;
             std::string key = me->m_stockImport || me->m_runItems.empty() ? std::string() : me->m_runItems.front().key();
             me->createNewVideoClipWithAssetURL(url, source, deleteSource, false, [weak, key](const std::optional<Error>& error) {
                 auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
@@ -468,8 +527,62 @@ void MNTAssetListViewController::pixabayVideoImportViewControllerFinishedPicking
                                                        return;
                                                    }
                                                    ui::ProgressOverlay::dismiss();
-                                                   me->checkAndProcessAssetWithAssetURL(retimed, MNTImportSource::StockDownload);
+                                                   me->checkAndProcessAssetWithAssetURL(retimed, MNTImportSource::StockDownload, true);
                                                });
+    });
+}
+
+// ---- Downloads ----------------------------------------------------------------------------
+
+sys::PhotoAssetRequestOptions MNTAssetListViewController::downloadOptions(bool video) {
+    // Each download starts with the cancel flag cleared: a tap that no report consumed does not
+    // stop a later download.
+    m_imageRequestCancelled = false;
+    m_cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    sys::PhotoAssetRequestOptions options;
+    options.networkAccessAllowed = true;
+    auto flag = m_cancelFlag;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    options.progressHandler = [weak, flag, video](double progress, bool& stop) {
+        if (flag->exchange(false)) {
+            // The report that finds the flag set stops its request and clears the flag.
+            stop = true;
+            foundation::dispatch::asyncMain([weak, flag] {
+                auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+                if (me && me->m_cancelFlag == flag)
+                    me->m_imageRequestCancelled = false;
+            });
+            return;
+        }
+        const int percent = static_cast<int>(progress * 100);
+        foundation::dispatch::asyncMain([weak, flag, percent, video] {
+            auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+            if (!me || me->m_imageRequestCancelled || me->m_cancelFlag != flag)
+                return;
+            const std::string key = video ? "%d%% Downloading...\n\nTAP TO CANCEL" : "%d%% Downloading...";
+            ui::ProgressOverlay::showWithStatus(foundation::format(text(key).c_str(), percent));
+        });
+    };
+    return options;
+}
+
+void MNTAssetListViewController::downloadImageDataFromIcloudForAsset(const sys::PhotoAssetPtr& asset, DataCompletion completion) {
+    m_imageRequestID = m_requests->requestImageData(*asset, downloadOptions(false), [completion](const std::optional<std::string>& data,
+                                                                                                const sys::PhotoAssetRequestInfo& info) {
+        if (info.cancelled || !data)
+            completion(std::nullopt, info.orientation, downloadError(info));
+        else
+            completion(data, info.orientation, std::nullopt);
+    });
+}
+
+void MNTAssetListViewController::downloadVideoDataFromIcloudForAsset(const sys::PhotoAssetPtr& asset, VideoCompletion completion) {
+    m_imageRequestID = m_requests->requestVideo(*asset, downloadOptions(true), [completion](const std::optional<sys::PhotoVideoAsset>& video,
+                                                                                           const sys::PhotoAssetRequestInfo& info) {
+        if (info.cancelled || !video)
+            completion(std::nullopt, downloadError(info));
+        else
+            completion(video, std::nullopt);
     });
 }
 
@@ -480,11 +593,12 @@ void MNTAssetListViewController::overlayTouched() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     foundation::dispatch::asyncMain([weak] {
         auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
-        if (!me)
+        if (!me || me->m_currentContentDownloadType != 3)
             return;
-        if (me->m_cancelRequest && *me->m_cancelRequest)
-            (*me->m_cancelRequest)();
+        me->m_requests->cancelRequest(me->m_imageRequestID);
         me->m_currentContentDownloadType = 0;
         me->m_imageRequestCancelled = true;
+        if (me->m_cancelFlag)
+            me->m_cancelFlag->store(true);
     });
 }

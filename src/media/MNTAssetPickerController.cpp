@@ -32,6 +32,7 @@ constexpr const char* k3gpText = "You can't use this video. It seems to be in a 
 std::mutex gLock;
 MNTAssetListViewController::AlbumChooserFactory gChooserFactory;
 std::shared_ptr<sys::PhotoLibrary> gLibraryForTesting;
+std::shared_ptr<sys::PhotoAssetRequests> gRequestsForTesting;
 std::atomic<int> gMainThreadProbes { 0 };
 
 struct TabSpec {
@@ -149,6 +150,11 @@ std::shared_ptr<sys::PhotoLibrary> MNTAssetListViewController::photoLibrary() {
     return sys::PhotoLibrary::shared();
 }
 
+void MNTAssetListViewController::setLibraryRequestsForTesting(std::shared_ptr<sys::PhotoAssetRequests> requests) {
+    std::lock_guard lock(gLock);
+    gRequestsForTesting = std::move(requests);
+}
+
 int MNTAssetListViewController::mainThreadProbeCount() { return gMainThreadProbes.load(); }
 
 void MNTAssetListViewController::noteProbe() {
@@ -180,6 +186,13 @@ MNTAssetListViewController::MNTAssetListViewController(const std::shared_ptr<MNT
         m_backgroundImages.push_back(draw::Image::filled(1, 1, c));
     m_transitioningDelegate = std::make_shared<MNTCustomTransitioningDelegate>();
     m_imageManager = std::make_unique<MNTCachingImageManager>();
+    std::lock_guard lock(gLock);
+    if (gRequestsForTesting)
+        m_requests = gRequestsForTesting;
+    else if (gLibraryForTesting)
+        m_requests = std::make_shared<sys::LibraryAssetRequests>(gLibraryForTesting);
+    else
+        m_requests = sys::PhotoAssetRequests::shared();
 }
 
 MNTAssetListViewController::~MNTAssetListViewController() = default;

@@ -4,6 +4,7 @@
 // tabs. NEXT turns the chosen items, one at a time in choosing order, into main-track clips of the
 // project (MNTAssetListViewControllerImport.cpp) and tells the picker's delegate once all are in.
 // The picker never closes itself; its delegate dismisses it.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "media/MNTAssetGridPickerViewCell.hpp"
 #include "media/MNTCachingImageManager.hpp"
 #include "media/MNTPixabayVideoImportViewController.hpp"
+#include "system/PhotoAssetRequests.hpp"
 #include "system/PhotoAssets.hpp"
 #include "system/PhotoLibraryChanges.hpp"
 #include "ui/CollectionView.hpp"
@@ -101,6 +103,8 @@ public:
     // The library listed (none: sys::PhotoLibrary::shared()).
     static void setPhotoLibraryForTesting(std::shared_ptr<sys::PhotoLibrary> library);
     static std::shared_ptr<sys::PhotoLibrary> photoLibrary();
+    // The requests for the items' data (none: those of the library above).
+    static void setLibraryRequestsForTesting(std::shared_ptr<sys::PhotoAssetRequests> requests);
     // Counts listings and file probes made on the main thread (none should be).
     static int mainThreadProbeCount();
     // Called where a file is read or probed: counts the calls made on the main thread.
@@ -162,13 +166,17 @@ public:
                                               const std::optional<foundation::Error>& error)>;
     using ClipCompletion = std::function<void(const std::optional<foundation::Error>& error)>;
     using URLCompletion = std::function<void(const std::optional<std::string>& url, const std::optional<foundation::Error>& error)>;
+    using DataCompletion = std::function<void(const std::optional<std::string>& data, int orientation, const std::optional<foundation::Error>& error)>;
+    using VideoCompletion = std::function<void(const std::optional<sys::PhotoVideoAsset>& video, const std::optional<foundation::Error>& error)>;
 
     void processAssets();
     void prepareAssetsToImportAtIndex(int index, ItemCompletion completion);
     void createNewVideoClipWithAssetURL(const std::string& url, MNTImportSource source, bool deleteSource, bool createdFromImage,
                                         ClipCompletion completion);
+    void downloadImageDataFromIcloudForAsset(const sys::PhotoAssetPtr& asset, DataCompletion completion);
+    void downloadVideoDataFromIcloudForAsset(const sys::PhotoAssetPtr& asset, VideoCompletion completion);
     void transcodeVideoToFullHD(const std::string& sourcePath, const std::string& destinationPath, URLCompletion completion);
-    void checkAndProcessAssetWithAssetURL(const std::string& url, MNTImportSource source);
+    void checkAndProcessAssetWithAssetURL(const std::string& url, MNTImportSource source, bool deleteSource);
     void pixabayVideoImportViewControllerFinishedPickingAssetsSelectedVideoURLString(MNTPixabayVideoImportViewController& vc,
                                                                                    const std::string& path) override;
     void pixabayVideoImportViewControllerCanceled(MNTPixabayVideoImportViewController& vc) override;
@@ -205,6 +213,7 @@ private:
     void addPreparedMovie(int index, const std::string& url, MNTImportSource source, bool deleteSource, bool createdFromImage,
                           ItemCompletion completion);
     void showCounter(int index);
+    sys::PhotoAssetRequestOptions downloadOptions(bool video);
     int runCount() const { return static_cast<int>(m_runItems.size()); }
     std::shared_ptr<MNTAssetListViewController> self();
 
@@ -233,7 +242,10 @@ private:
     std::unique_ptr<MNTCachingImageManager> m_imageManager;
     std::unique_ptr<sys::PhotoLibraryWatcher> m_watcher;
     foundation::NotificationObserverToken m_overlayTouchObserver;
-    std::shared_ptr<std::function<void()>> m_cancelRequest;
+    std::shared_ptr<sys::PhotoAssetRequests> m_requests;
+    sys::PhotoAssetRequestID m_imageRequestID { sys::kInvalidPhotoAssetRequestID };
+    // Set by a tap; read and cleared by the running download's progress reports (on a worker).
+    std::shared_ptr<std::atomic<bool>> m_cancelFlag;
 
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::Button> m_cancelButton;

@@ -13,7 +13,7 @@ namespace files = foundation::files;
 namespace {
 
 // A movie of any size (odd ones too, as 4:4:4).
-[[maybe_unused]] bool makeOddMovie(const std::string& path, int w, int h, double seconds = 1) {
+bool makeOddMovie(const std::string& path, int w, int h, double seconds = 1) {
     std::string out;
     int rc = testsupport::run({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                 foundation::format("testsrc2=size=%dx%d:rate=30:duration=%g", w & ~1, h & ~1, seconds), "-vf",
@@ -56,6 +56,7 @@ protected:
 TEST_F(ImportPipelineTest, EachKindOfItemBecomesOneClipCopiedOrMovedAsItsSourceAllows) {
     ASSERT_TRUE(testsupport::makeMovie(videos() + "/hd.mov", { .width = 1920, .height = 1080, .seconds = 1, .audio = false }));
     ASSERT_TRUE(testsupport::makeMovie(videos() + "/tall.mov", { .width = 1080, .height = 1920, .seconds = 1, .audio = false }));
+    ASSERT_TRUE(makeOddMovie(videos() + "/wide.mov", 1921, 1080));
     ASSERT_TRUE(testsupport::makeMovie(videos() + "/phone.mov", { .width = 320, .height = 180, .seconds = 1, .rotation = 90 }));
     ASSERT_TRUE(testsupport::makeMovie(videos() + "/my tempFile.mov", { .width = 320, .height = 180, .seconds = 1 }));
     ASSERT_TRUE(files::writeFileAtomically(pictures() + "/turned.jpg", halvesJpeg(160, 90, 6)).ok());
@@ -70,6 +71,7 @@ TEST_F(ImportPipelineTest, EachKindOfItemBecomesOneClipCopiedOrMovedAsItsSourceA
     const Case cases[] = {
         { MNTAssetListViewController::kSourceVideos, "hd.mov", 1920, 1080, true, false },
         { MNTAssetListViewController::kSourceVideos, "tall.mov", 1080, 1920, true, false },
+        { MNTAssetListViewController::kSourceVideos, "wide.mov", 0, 0, false, false },
         { MNTAssetListViewController::kSourceVideos, "phone.mov", 180, 320, true, false },
         { MNTAssetListViewController::kSourceVideos, "my tempFile.mov", 320, 180, true, false },
         { MNTAssetListViewController::kSourcePhotos, "turned.jpg", 0, 0, false, true },
@@ -243,15 +245,15 @@ TEST_F(ImportPipelineTest, NextWithNothingChosenAsksForAPick) {
     EXPECT_FALSE(list->isImporting());
 }
 
-TEST_F(ImportPipelineTest, AStockMovieIsRetimedAndAddedAsTheOnlyItem) {
+TEST_F(ImportPipelineTest, AStockMovieIsRetimedAndAddedCountingOneOfOne) {
     open();
     tab(MNTAssetListViewController::kSourceStock);
     rest();
     auto stock = std::dynamic_pointer_cast<MNTPixabayVideoImportViewController>(list->presentedViewController());
     ASSERT_TRUE(stock);
-    // The download as the stock screen leaves it.
+    // The download as the stock screen leaves it: above 1920 x 1080, so it is transcoded too.
     const std::string downloaded = temporaryMovie("downloadedTempFile");
-    ASSERT_TRUE(testsupport::makeMovie(downloaded, { .width = 320, .height = 180, .seconds = 1 }));
+    ASSERT_TRUE(testsupport::makeMovie(downloaded, { .width = 2560, .height = 1440, .seconds = 1, .audio = false }));
     list->pixabayVideoImportViewControllerFinishedPickingAssetsSelectedVideoURLString(*stock, downloaded);
     std::vector<std::string> statuses;
     bool started = false;
@@ -262,13 +264,18 @@ TEST_F(ImportPipelineTest, AStockMovieIsRetimedAndAddedAsTheOnlyItem) {
     }, 120));
     ASSERT_EQ(answers->finished, 1) << ui::ProgressOverlay::status();
     EXPECT_FALSE(list->presentedViewController());
+    // The transcode's counter has no selection to count: its one movie is "1 of 1".
+    bool counted = false;
     for (auto& s : statuses)
-        if (auto k = counter(s))
+        if (auto k = counter(s)) {
             EXPECT_EQ(*k, std::make_pair(1, 1)) << s;
+            counted = true;
+        }
+    EXPECT_TRUE(counted);
     auto clips = project->videoClips();
     ASSERT_EQ(clips.size(), 1u);
     auto size = movieSize(clipPath(clips[0]));
-    EXPECT_EQ(size, (foundation::Size { 320, 180 }));
+    EXPECT_EQ(size, (foundation::Size { 1920, 1080 }));
     // The download and the re-timed movie are ours: both are gone from the temporary folder.
     EXPECT_FALSE(files::exists(downloaded));
     EXPECT_FALSE(files::exists(temporaryMovie("tempFile")));
