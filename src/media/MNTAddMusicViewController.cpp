@@ -52,7 +52,7 @@ constexpr const char* kDrmMessage = "This music is DRM protected. Unfortunately,
 
 }  // namespace
 
-MNTAddMusicViewController::MNTAddMusicViewController() : MNTPackBrowserViewController("ADD MUSIC", 0) {
+MNTAddMusicViewController::MNTAddMusicViewController() : MNTAudioPackBrowserViewController("ADD MUSIC", 0) {
     // Library changes are followed only when access is already granted (no prompt at creation).
     if (sys::permissions::mediaLibraryStatus() == sys::permissions::AuthorizationStatus::Authorized) {
         m_library = mntMusicLibrary();
@@ -84,7 +84,7 @@ std::string MNTAddMusicViewController::musicFilePath(const MNTSound& music) {
 }
 
 void MNTAddMusicViewController::createAndPlaceSubViews() {
-    MNTPackBrowserViewController::createAndPlaceSubViews();
+    MNTAudioPackBrowserViewController::createAndPlaceSubViews();
     m_noMusicFoundWarningLabel = makeWarningLabel("You don’t have any songs\nin your music library");
     m_mediaLibraryAccessWarningLabel = makeWarningLabel("Montaro needs to access your media library to function properly");
     view()->addSubview(m_noMusicFoundWarningLabel);
@@ -101,7 +101,7 @@ void MNTAddMusicViewController::createAndPlaceSubViews() {
 }
 
 void MNTAddMusicViewController::viewDidLayoutSubviews() {
-    MNTPackBrowserViewController::viewDidLayoutSubviews();
+    MNTAudioPackBrowserViewController::viewDidLayoutSubviews();
     ui::Rect list = tableView()->frame();
     ui::Rect label = ui::Rect::make(10, list.midY() - 30, std::max(0.0, list.width() - 20), 60);
     m_noMusicFoundWarningLabel->setFrame(label);
@@ -184,19 +184,14 @@ void MNTAddMusicViewController::loadMediaLibrary(uint64_t request) {
 }
 
 void MNTAddMusicViewController::showSongs(MNTSoundList songs) {
-    m_musics = std::move(songs);
-    if (m_musics.empty()) {
+    setSounds(std::move(songs));
+    if (musics().empty()) {
         // The faded rows stay as they are under the label.
         m_noMusicFoundWarningLabel->setHidden(false);
         return;
     }
     m_noMusicFoundWarningLabel->setHidden(true);
     reloadListToTop();
-}
-
-void MNTAddMusicViewController::stopPreview() {
-    if (m_audioPlayer)
-        m_audioPlayer->stop();
 }
 
 void MNTAddMusicViewController::musicPackButtonTapped(ui::Button& button) {
@@ -220,13 +215,6 @@ void MNTAddMusicViewController::slideCategoryScrollViewForButton(ui::Button& but
     ui::Animator::animate(kSlideDuration, [strip, target] { strip->setContentOffset({ target, strip->contentOffset().y }); });
 }
 
-void MNTAddMusicViewController::configureCell(MNTListingTableViewCell& cell, int row) {
-    cell.setStatus(MNTListingTableViewCell::kStatusAdd);
-    cell.titleLabel()->setText(MNTListingTitle(m_musics[row]->name()));
-    if (selectedIndexPath() && selectedIndexPath()->row() == row)
-        cell.setPlayingPercent(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
-}
-
 std::string MNTAddMusicViewController::refusalOf(const MNTSound& music) {
     auto song = dynamic_cast<const MNTiTunesMusic*>(&music);
     if (!song)
@@ -242,52 +230,12 @@ void MNTAddMusicViewController::didSelectItem(ui::CollectionView&, const ui::Ind
     auto tapped = cellAt(ip.row());
     if (ip.row() < 0 || ip.row() >= itemCount() || (tapped && tapped->rowNumber() < 0))
         return;
-    const auto& music = m_musics[ip.row()];
+    const auto& music = musics()[ip.row()];
     if (std::string refusal = refusalOf(*music); !refusal.empty()) {
         showAlertWithTitle("", MNTConstants::getLocalizedString(refusal));
         return;
     }
-    auto previous = selectedIndexPath();
-    setSelectedIndexPath(ip);
-    if (previous && *previous == ip) {
-        if (m_audioPlayer && m_audioPlayer->isPlaying()) {
-            m_audioPlayer->pause();
-            pauseDisplayLink();
-        } else if (m_audioPlayer) {
-            m_audioPlayer->play();
-            runDisplayLink();
-        }
-    } else {
-        stopPreview();
-        m_audioPlayer.reset();
-        // A file that cannot be opened plays nothing; the bar stays empty.
-        std::string path = musicFilePath(*music);
-        auto made = av::AudioPlayer::make(path, audioPlayerOptions());
-        if (!path.empty() && made.ok()) {
-            m_audioPlayer = made.value();
-            m_audioPlayer->setVolume(1.0);
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
-            auto player = m_audioPlayer.get();
-            m_audioPlayer->didFinishPlaying = [weak, player](av::AudioPlayer&, bool ok) {
-                auto self = std::static_pointer_cast<MNTAddMusicViewController>(weak.lock());
-                if (self && self->m_audioPlayer.get() == player)
-                    self->audioPlayerDidFinishPlaying(ok);
-            };
-            m_audioPlayer->play();
-        }
-        runDisplayLink();
-    }
-    if (auto cell = cellAt(ip.row()))
-        cell->setSelected(true);
-}
-
-void MNTAddMusicViewController::updateCellPlayingPercent() {
-    setPreviewProgress(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
-}
-
-void MNTAddMusicViewController::audioPlayerDidFinishPlaying(bool) {
-    updateCellPlayingPercent();
-    pauseDisplayLink();
+    previewRow(ip, musicFilePath(*music));
 }
 
 void MNTAddMusicViewController::listingTableViewCellSelectedRowNumber(MNTListingTableViewCell&, int rowNumber) {
@@ -295,7 +243,7 @@ void MNTAddMusicViewController::listingTableViewCellSelectedRowNumber(MNTListing
         return;
     pauseDisplayLink();
     stopPreview();
-    auto music = m_musics[rowNumber];
+    auto music = musics()[rowNumber];
     if (std::string refusal = refusalOf(*music); !refusal.empty()) {
         showAlertWithTitle("", MNTConstants::getLocalizedString(refusal));
         return;
@@ -328,7 +276,7 @@ void MNTAddMusicViewController::iPodLibraryDidChange() {
 void MNTAddMusicViewController::dismissViewController() {
     if (!beginClosing())
         return;
-    MNTPackBrowserViewController::dismissViewController();
+    MNTAudioPackBrowserViewController::dismissViewController();
     invalidateDisplayLink();
     stopPreview();
     m_libraryObserver = foundation::NotificationObserverToken {};

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/NotificationCenter.hpp"
-#include "media/MNTPackBrowserViewController.hpp"
+#include "media/MNTAudioPackBrowserViewController.hpp"
 #include "model/MNTContentManager.hpp"
 #include "system/MusicLibrary.hpp"
 
@@ -23,7 +23,7 @@ public:
     virtual void addMusicViewControlerSelectedMusic(MNTAddMusicViewController& vc, const std::shared_ptr<MNTSound>& music) = 0;
 };
 
-class MNTAddMusicViewController : public MNTPackBrowserViewController {
+class MNTAddMusicViewController : public MNTAudioPackBrowserViewController {
 public:
     // The name of the catalogue's media-library pack, compared without letter case.
     static constexpr const char* kMediaLibraryPackName = "iTUNES LIBRARY";
@@ -35,9 +35,8 @@ public:
     std::shared_ptr<MNTAddMusicViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MNTAddMusicViewControllerDelegate>& d) { m_delegate = d; }
     const MNTProductList& musicPacks() const { return packs(); }
-    const MNTSoundList& musics() const { return m_musics; }
+    const MNTSoundList& musics() const { return sounds(); }
     std::shared_ptr<MNTShopProduct> selectedMusicProduct() const { return selectedPack(); }
-    std::shared_ptr<av::AudioPlayer> audioPlayer() const { return m_audioPlayer; }
     std::optional<double> lastLibraryModifiedDate() const { return m_lastLibraryModifiedDate; }
     bool updateTableInProgress() const { return m_loadsRunning > 0; }
     bool isObservingLibrary() const { return m_observingLibrary; }
@@ -55,8 +54,6 @@ public:
     void slideCategoryScrollViewForButton(ui::Button& button);
     void dismissViewController() override;
     void iPodLibraryDidChange();
-    void updateCellPlayingPercent();
-    void audioPlayerDidFinishPlaying(bool successfully);
     void showAlertWithTitle(const std::string& title, const std::string& message);
     // Shows a hand-made list as a finished load would.
     void setMusicsForTesting(MNTSoundList songs) { showSongs(std::move(songs)); }
@@ -68,13 +65,8 @@ public:
 protected:
     void createAndPlaceSubViews() override;
     void loadPacks() override { getMusicList(); }
-    void clearItems() override { m_musics.clear(); }
-    void stopPreview() override;
-    int itemCount() const override { return static_cast<int>(m_musics.size()); }
-    void configureCell(MNTListingTableViewCell& cell, int row) override;
     void packButtonTapped(ui::Button& button) override { musicPackButtonTapped(button); }
     double maximumStripWidth() const override;
-    void displayLinkCallback() override { updateCellPlayingPercent(); }
 
 private:
     bool selectedPackIsMediaLibrary() const;
@@ -87,8 +79,6 @@ private:
     void showSongs(MNTSoundList songs);
 
     std::weak_ptr<MNTAddMusicViewControllerDelegate> m_delegate;
-    MNTSoundList m_musics;
-    std::shared_ptr<av::AudioPlayer> m_audioPlayer;
     std::optional<double> m_lastLibraryModifiedDate;
     // Each load of the list has a number; only the latest one's answer is shown.
     uint64_t m_latestRequest { 0 };

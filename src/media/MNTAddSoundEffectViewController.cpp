@@ -27,7 +27,7 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-MNTAddSoundEffectViewController::MNTAddSoundEffectViewController() : MNTPackBrowserViewController("ADD SOUND FX", 0) {}
+MNTAddSoundEffectViewController::MNTAddSoundEffectViewController() : MNTAudioPackBrowserViewController("ADD SOUND FX", 0) {}
 
 void MNTAddSoundEffectViewController::setSoundFolderForTesting(std::optional<std::string> folder) { soundFolderOverride() = std::move(folder); }
 
@@ -58,66 +58,15 @@ void MNTAddSoundEffectViewController::updateTable() {
         auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
         if (!self || self->isClosed() || !self->acceptLoadAnswer(error))
             return;
-        self->m_soundEffects = sounds.value_or(MNTSoundList {});
+        self->setSounds(sounds.value_or(MNTSoundList {}));
         self->reloadListToTop();
     });
-}
-
-void MNTAddSoundEffectViewController::stopPreview() {
-    if (m_audioPlayer)
-        m_audioPlayer->stop();
-}
-
-void MNTAddSoundEffectViewController::configureCell(MNTListingTableViewCell& cell, int row) {
-    cell.setStatus(MNTListingTableViewCell::kStatusAdd);
-    cell.titleLabel()->setText(MNTListingTitle(m_soundEffects[row]->name()));
-    if (selectedIndexPath() && selectedIndexPath()->row() == row)
-        cell.setPlayingPercent(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
 }
 
 void MNTAddSoundEffectViewController::didSelectItem(ui::CollectionView&, const ui::IndexPath& ip) {
     if (ip.row() < 0 || ip.row() >= itemCount())
         return;
-    auto previous = selectedIndexPath();
-    setSelectedIndexPath(ip);
-    if (previous && *previous == ip) {
-        if (m_audioPlayer && m_audioPlayer->isPlaying()) {
-            m_audioPlayer->pause();
-            pauseDisplayLink();
-        } else if (m_audioPlayer) {
-            m_audioPlayer->play();
-            runDisplayLink();
-        }
-    } else {
-        stopPreview();
-        m_audioPlayer.reset();
-        std::string path = soundFilePath(*m_soundEffects[ip.row()]);
-        auto made = av::AudioPlayer::make(path, audioPlayerOptions());
-        if (made.ok()) {
-            m_audioPlayer = made.value();
-            m_audioPlayer->setVolume(1.0);
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
-            auto player = m_audioPlayer.get();
-            m_audioPlayer->didFinishPlaying = [weak, player](av::AudioPlayer& p, bool ok) {
-                auto self = std::static_pointer_cast<MNTAddSoundEffectViewController>(weak.lock());
-                if (self && self->m_audioPlayer.get() == player)
-                    self->audioPlayerDidFinishPlaying(ok);
-            };
-            m_audioPlayer->play();
-        }
-        runDisplayLink();
-    }
-    if (auto cell = cellAt(ip.row()))
-        cell->setSelected(true);
-}
-
-void MNTAddSoundEffectViewController::updateCellPlayingPercent() {
-    setPreviewProgress(m_audioPlayer ? m_audioPlayer->currentTime() / m_audioPlayer->duration() : NAN);
-}
-
-void MNTAddSoundEffectViewController::audioPlayerDidFinishPlaying(bool) {
-    updateCellPlayingPercent();
-    pauseDisplayLink();
+    previewRow(ip, soundFilePath(*soundEffects()[ip.row()]));
 }
 
 void MNTAddSoundEffectViewController::listingTableViewCellSelectedRowNumber(MNTListingTableViewCell&, int rowNumber) {
@@ -125,7 +74,7 @@ void MNTAddSoundEffectViewController::listingTableViewCellSelectedRowNumber(MNTL
         return;
     pauseDisplayLink();
     stopPreview();
-    auto effect = m_soundEffects[rowNumber];
+    auto effect = soundEffects()[rowNumber];
     auto keepAlive = shared_from_this();
     if (auto d = m_delegate.lock())
         d->addSoundEffectViewControllerSelectedSoundEffect(*this, effect);
@@ -135,7 +84,7 @@ void MNTAddSoundEffectViewController::listingTableViewCellSelectedRowNumber(MNTL
 void MNTAddSoundEffectViewController::dismissViewController() {
     if (!beginClosing())
         return;
-    MNTPackBrowserViewController::dismissViewController();
+    MNTAudioPackBrowserViewController::dismissViewController();
     invalidateDisplayLink();
     stopPreview();
     dismissViewControllerAnimated(true);
