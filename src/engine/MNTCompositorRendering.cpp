@@ -18,7 +18,8 @@ av::PixelBufferAttributes workingFormatAttributes() {
 }
 
 const imaging::ContextPtr& sharedRenderContext() {
-    static const imaging::ContextPtr context = imaging::Context::create();
+    // Wide tiles read each source row in longer runs (frames come from memory, not the cache).
+    static const imaging::ContextPtr context = imaging::Context::create({ 0, 256, 32 });
     return context;
 }
 

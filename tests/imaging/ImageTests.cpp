@@ -6,6 +6,7 @@
 
 #include "ImagingTestSupport.hpp"
 #include "imaging/Filters.hpp"
+#include "imaging/detail/Kernels.hpp"
 
 using namespace imagingtest;
 using foundation::AffineTransform;
@@ -301,4 +302,65 @@ TEST(ImagingImage, ColourFiltersFollowTheirFormulasOnBT709Input) {
         SCOPED_TRACE(c.name);
         expectPixel(c.image, 1, 1, c.expected, 1e-4f);
     }
+}
+
+TEST(ImagingImage, VideoRangeRowKernelsFollowTheirFormulaAtEveryOffsetAndLength) {
+    // Rows long enough for the wide steps, read from odd and even columns and to the right edge.
+    namespace k = imaging::detail::kernels;
+    constexpr int kPairs = 24;
+    std::array<uint8_t, 2 * kPairs> near {}, other {};
+    std::array<uint8_t, 2 * kPairs> luma {};
+    for (int i = 0; i < 2 * kPairs; ++i) {
+        near[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
+        other[i] = static_cast<uint8_t>((i * 53 + 101) % 256);
+        luma[i] = static_cast<uint8_t>((i * 71 + 5) % 256);
+    }
+    const float decode[6] = { 16, 1 / 219.0f, 1.5748f * 255 / 224, -0.1873f * 255 / 224, -0.4681f * 255 / 224, 1.8556f * 255 / 224 };
+    auto pair = [&](int q, int c) { return 0.75f * near[2 * std::min(q, kPairs - 1) + c] + 0.25f * other[2 * std::min(q, kPairs - 1) + c] - 128; };
+    for (auto [x0, n] : { std::pair { 0, 48 }, std::pair { 1, 47 }, std::pair { 2, 33 }, std::pair { 6, 40 }, std::pair { 15, 17 } }) {
+        SCOPED_TRACE("from " + std::to_string(x0) + ", " + std::to_string(n) + " pixels");
+        std::array<float, 48> r {}, g {}, b {}, a {};
+        k::NV12Row row { luma.data() + x0, near.data(), other.data(), 0.25f, kPairs };
+        k::nv12Row(row, x0, n, decode, r.data(), g.data(), b.data(), a.data());
+        for (int i = 0; i < n; ++i) {
+            int x = x0 + i, q = x / 2;
+            float u = x % 2 ? 0.5f * (pair(q, 0) + pair(q + 1, 0)) : pair(q, 0);
+            float v = x % 2 ? 0.5f * (pair(q, 1) + pair(q + 1, 1)) : pair(q, 1);
+            float y = (luma[x] - decode[0]) * decode[1];
+            ASSERT_NEAR(r[i], std::clamp(y + decode[2] * v, 0.0f, 1.0f), 1e-5) << i;
+            ASSERT_NEAR(g[i], std::clamp(y + decode[3] * u + decode[4] * v, 0.0f, 1.0f), 1e-5) << i;
+            ASSERT_NEAR(b[i], std::clamp(y + decode[5] * u, 0.0f, 1.0f), 1e-5) << i;
+            ASSERT_EQ(a[i], 1.0f) << i;
+        }
+    }
+    // Back to chroma: one Cb Cr pair per 2x2 block of the two rows (or of one row, doubled).
+    std::array<std::array<float, 48>, 3> top {}, bottom {};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 48; ++i) {
+            top[c][i] = -0.1f + 0.03f * ((i * (c + 3)) % 41);
+            bottom[c][i] = 0.02f * ((i * (c + 5) + 7) % 53);
+        }
+    const float encode[6] = { -25.6f, -86.4f, 112.0f, 112.0f, -101.7f, -10.3f };
+    for (int n : { 48, 34, 17 })
+        for (bool twoRows : { true, false }) {
+            SCOPED_TRACE(std::to_string(n) + (twoRows ? " columns, two rows" : " columns, one row"));
+            const float* rowA[3] = { top[0].data(), top[1].data(), top[2].data() };
+            const float* rowB[3] = { bottom[0].data(), bottom[1].data(), bottom[2].data() };
+            std::array<uint8_t, 48> out {};
+            k::chromaRow(rowA, twoRows ? rowB : nullptr, n, encode, out.data());
+            for (int i = 0; i < n; i += 2) {
+                float mean[3];
+                int columns = i + 1 < n ? 2 : 1;
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0;
+                    for (int j = i; j < i + columns; ++j)
+                        sum += std::clamp(top[c][j], 0.0f, 1.0f) + std::clamp(twoRows ? bottom[c][j] : top[c][j], 0.0f, 1.0f);
+                    mean[c] = sum / (2 * columns);
+                }
+                float cb = 128.5f + encode[0] * mean[0] + encode[1] * mean[1] + encode[2] * mean[2];
+                float cr = 128.5f + encode[3] * mean[0] + encode[4] * mean[1] + encode[5] * mean[2];
+                EXPECT_NEAR(out[i], std::floor(cb), 1) << i;
+                EXPECT_NEAR(out[i + 1], std::floor(cr), 1) << i;
+            }
+        }
 }

@@ -300,7 +300,9 @@ MNT_KERNEL void lumaRow(const float* __restrict r, const float* __restrict g, co
     }
 }
 
-MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, const float k[6], uint8_t* __restrict out) {
+namespace {
+
+MNT_KERNEL void chromaRowPortable(const float* const rowA[3], const float* const rowB[3], int n, const float k[6], uint8_t* __restrict out) {
     constexpr int kChunk = 256;
     float S[3][kChunk];
     const float cbR = k[0], cbG = k[1], cbB = k[2], crR = k[3], crG = k[4], crB = k[5];
@@ -329,6 +331,62 @@ MNT_KERNEL void chromaRow(const float* const rowA[3], const float* const rowB[3]
             q[1] = static_cast<uint8_t>(static_cast<int>(128.5f + crR * rr + crG * gg + crB * bb));
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The doubled mean of each column of the two rows (the first twice when there is no second).
+MNT_AVX2 __m256 columnSums8(const float* a, const float* b) {
+    __m256 x = clamp01x8(_mm256_loadu_ps(a));
+    return b ? _mm256_add_ps(x, clamp01x8(_mm256_loadu_ps(b))) : _mm256_add_ps(x, x);
+}
+
+// Eight 2x2 blocks a step (sixteen columns); the rest by the portable loop. Same formula.
+__attribute__((target("avx2,fma"))) void chromaRowAvx2(const float* const rowA[3], const float* const rowB[3], int n, const float k[6],
+                                                      uint8_t* out) {
+    const __m256 quarter = _mm256_set1_ps(0.25f), offset = _mm256_set1_ps(128.5f);
+    // Per 128-bit lane: Cb Cr of the lane's four blocks in turn.
+    const __m256i interleave = _mm256_setr_epi8(0, 8, 2, 10, 4, 12, 6, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 10, 4, 12, 6, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256 mean[3];
+        for (int c = 0; c < 3; ++c) {
+            __m256 lo = columnSums8(rowA[c] + i, rowB ? rowB[c] + i : nullptr);
+            __m256 hi = columnSums8(rowA[c] + i + 8, rowB ? rowB[c] + i + 8 : nullptr);
+            // hadd gives the blocks lane by lane (0 1 4 5 | 2 3 6 7): put them in order.
+            __m256 pairs = _mm256_hadd_ps(lo, hi);
+            mean[c] = _mm256_mul_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(pairs), 0xD8)), quarter);
+        }
+        __m256 cb = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(_mm256_set1_ps(k[0]), mean[0])),
+                                                _mm256_mul_ps(_mm256_set1_ps(k[1]), mean[1])),
+                                  _mm256_mul_ps(_mm256_set1_ps(k[2]), mean[2]));
+        __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(_mm256_set1_ps(k[3]), mean[0])),
+                                                _mm256_mul_ps(_mm256_set1_ps(k[4]), mean[1])),
+                                  _mm256_mul_ps(_mm256_set1_ps(k[5]), mean[2]));
+        // Truncated as the portable loop does; words per lane: Cb0..3 Cr0..3 | Cb4..7 Cr4..7.
+        __m256i words = _mm256_packs_epi32(_mm256_cvttps_epi32(cb), _mm256_cvttps_epi32(cr));
+        __m256i bytes = _mm256_shuffle_epi8(words, interleave);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i + 8), _mm256_extracti128_si256(bytes, 1));
+    }
+    if (i < n) {
+        const float* a[3] = { rowA[0] + i, rowA[1] + i, rowA[2] + i };
+        const float* b[3] = { rowB ? rowB[0] + i : nullptr, rowB ? rowB[1] + i : nullptr, rowB ? rowB[2] + i : nullptr };
+        chromaRowPortable(a, rowB ? b : nullptr, n - i, k, out + i);
+    }
+}
+#endif
+
+}  // namespace
+
+void chromaRow(const float* const rowA[3], const float* const rowB[3], int n, const float k[6], uint8_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2) {
+        chromaRowAvx2(rowA, rowB, n, k, out);
+        return;
+    }
+#endif
+    chromaRowPortable(rowA, rowB, n, k, out);
 }
 
 MNT_KERNEL void rgbaRow(const float* r, const float* g, const float* b, const float* a, int n, bool bgra, uint8_t* out) {
