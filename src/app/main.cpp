@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Montaro: not an existing file: %s\n", path.c_str());
     ui::Screen::loadFromSettings();
     auto& app = ui::Application::shared();
+    // Headless, the screens run on the simulated clock from the start: one begun on the machine's
+    // clock before the switch, which starts at the whole second before it, would move late.
+    if (headless)
+        app.setHeadless(true);
 
     auto delegate = MNTAppDelegate::make();
     // One instance a data folder, since two would write its projects at once: a later start hands

@@ -121,17 +121,25 @@ protected:
         for (auto& b : screen->shareButtonsArray())
             if (b->identity() == identity)
                 screen->shareButtonTapped(*b);
-        // Lets the stub finish, the copy run on its worker and the main queue settle.
+        // Lets the stub finish and the main queue settle, then waits for a copy to the videos
+        // folder, which runs on a worker for as long as the disk takes, to come back.
         for (int i = 0; i < 20; ++i) {
             foundation::dispatch::runMainLoopUntil([] { return false; }, 0.01);
             sim->advance(0.01);
         }
+        ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([] { return !writingToDisk(); }, 120));
+    }
+    static bool writingToDisk() {
+        return ui::ProgressOverlay::isVisible() && !ui::ProgressOverlay::isShowingError() && !ui::ProgressOverlay::isShowingSuccess() &&
+               ui::ProgressOverlay::status() == MNTConstants::getLocalizedString("Writing to disk");
     }
     std::vector<std::string> savedMovies() const {
         std::vector<std::string> names;
         if (std::filesystem::exists(library->savedVideosFolder()))
             for (auto& e : std::filesystem::directory_iterator(library->savedVideosFolder()))
-                names.push_back(e.path().filename().string());
+                // A movie being copied in has a hidden name until it is complete.
+                if (e.path().filename().string()[0] != '.')
+                    names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

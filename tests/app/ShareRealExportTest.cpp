@@ -54,7 +54,10 @@ TEST_F(ShareTest, PhotosExportsAGeneratedProjectAndSavesTheMovie) {
     for (auto& b : screen->shareButtonsArray())
         if (b->identity() == "PHOTOS")
             screen->shareButtonTapped(*b);
-    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([&] { return savedMovies().size() == 1; }, 120));
+    // Done when the screen says so: the copy into the videos folder ends the export.
+    ASSERT_TRUE(foundation::dispatch::runMainLoopUntil([] { return ui::ProgressOverlay::isShowingSuccess() || ui::ProgressOverlay::isShowingError(); }, 120));
+    ASSERT_TRUE(ui::ProgressOverlay::isShowingSuccess()) << ui::ProgressOverlay::status();
+    ASSERT_EQ(savedMovies().size(), 1u);
     EXPECT_EQ(exportFolder(), std::vector<std::string> { "export_360_30_2_00.mov" });
     EXPECT_EQ(project->renderMode(), 0);
     auto asset = av::URLAsset::make(library->savedVideosFolder() + "/" + savedMovies()[0]);
