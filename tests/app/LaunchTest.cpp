@@ -50,9 +50,10 @@ TEST_F(LaunchTest, CountsLaunchesWhoseFetchSucceedsAndAsksForReviewsByTheFrequen
         else
             fake.setRemoteConfig("not a configuration");
         int analyticsStarts = 0;
+        testsupport::LogCapture log;
         auto app = launch(remoteConfig(), [&] { ++analyticsStarts; });
-        // The fetch answers on the main queue.
-        dispatch::runMainLoopUntil([&] { return false; }, 0.5);
+        // The fetch answers on the main queue, after as long as the backend takes.
+        ASSERT_TRUE(dispatch::runMainLoopUntil([&] { return log.has("Config fetched!") || log.has("Config not fetched"); }, 60));
         EXPECT_EQ(defaults.integerForKey(kCount), c.expectedCount);
         EXPECT_EQ(sys::ReviewPrompter::requestCount(), c.expectedReviews);
         EXPECT_EQ(analyticsStarts, 1);
