@@ -183,6 +183,22 @@ void MNTAssetListViewController::addPreparedMovie(int index, const std::string& 
     });
 }
 
+MNTAssetListViewController::URLCompletion MNTAssetListViewController::ourMovieCompletion(int index, ItemCompletion completion,
+                                                                                         bool createdFromImage, std::string missingText) {
+    // A movie of ours (made from a picture, or an exported composition) goes on to its clip.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    return [weak, index, completion, createdFromImage, missingText](const std::optional<std::string>& url, const std::optional<Error>& error) {
+        auto s = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!s)
+            return;
+        if (error || !url) {
+            s->finishItem(index, completion, std::nullopt, false, MNTImportSource::ImportTemporary, error ? *error : errorWithText(missingText));
+            return;
+        }
+        s->addPreparedMovie(index, *url, MNTImportSource::ImportTemporary, true, createdFromImage, completion);
+    };
+}
+
 void MNTAssetListViewController::prepareAssetsToImportAtIndex(int index, ItemCompletion completion) {
     if (index < 0 || index >= runCount()) {
         finishItem(index, completion, std::nullopt, false, MNTImportSource::LibraryFile, std::nullopt);
@@ -196,18 +212,8 @@ void MNTAssetListViewController::prepareAssetsToImportAtIndex(int index, ItemCom
     const std::string movie = temporaryMoviePath("imageVideoTempFile");
 
     auto writeImage = [me, index, completion, movie](const draw::ImagePtr& image) {
-        MNTVideoHandler::createVideoFromImageWithAssetWriter(image, movie, 1, [me, index, completion](const std::optional<std::string>& url,
-                                                                                                    const std::optional<Error>& error) {
-            auto s = me();
-            if (!s)
-                return;
-            if (error || !url) {
-                s->finishItem(index, completion, std::nullopt, false, MNTImportSource::ImportTemporary,
-                              error ? *error : errorWithText("No Image Data Found!"));
-                return;
-            }
-            s->addPreparedMovie(index, *url, MNTImportSource::ImportTemporary, true, true, completion);
-        });
+        if (auto s = me())
+            MNTVideoHandler::createVideoFromImageWithAssetWriter(image, movie, 1, s->ourMovieCompletion(index, completion, true, "No Image Data Found!"));
     };
 
     if (item.isColor()) {
@@ -274,18 +280,8 @@ void MNTAssetListViewController::prepareAssetsToImportAtIndex(int index, ItemCom
                 return;
             if (video.isComposed()) {
                 // Slow motion and other edited videos become a plain movie of ours first.
-                MNTComposedVideoExport::exportComposedVideo(video.composition, [me, index, completion](const std::optional<std::string>& url,
-                                                                                                      const std::optional<Error>& error) {
-                    auto s = me();
-                    if (!s)
-                        return;
-                    if (error || !url) {
-                        s->finishItem(index, completion, std::nullopt, false, MNTImportSource::ImportTemporary,
-                                      error ? *error : errorWithText("Can't read this video"));
-                        return;
-                    }
-                    s->addPreparedMovie(index, *url, MNTImportSource::ImportTemporary, true, false, completion);
-                });
+                MNTComposedVideoExport::exportComposedVideo(video.composition,
+                                                            s->ourMovieCompletion(index, completion, false, "Can't read this video"));
                 return;
             }
             if (video.path.empty()) {

@@ -213,6 +213,7 @@ private:
     void addPreparedMovie(int index, const std::string& url, MNTImportSource source, bool deleteSource, bool createdFromImage,
                           ItemCompletion completion);
     void showCounter(int index);
+    URLCompletion ourMovieCompletion(int index, ItemCompletion completion, bool createdFromImage, std::string missingText);
     sys::PhotoAssetRequestOptions downloadOptions(bool video);
     int runCount() const { return static_cast<int>(m_runItems.size()); }
     std::shared_ptr<MNTAssetListViewController> self();
