@@ -2,14 +2,18 @@
 // with rotation and scale, colour controls, exposure, a dissolve with a second canvas, a screen
 // overlay at half strength and a colour filter at strength 0.5) on one core and on all cores;
 // then the same steps as one ffmpeg filter graph (lavfi sources, -f null -), and a plain copy of
-// the output frame's bytes. Prints frames per second and the ratios.
+// the output frame's bytes. The goal is against the chain's own pass-through (one source in,
+// converted out): the two run in turn, repeated, and the figure is the median of the pairwise
+// ratios, so one load spike on a shared machine cannot swing it.
 //
-//   bench_imaging [frames]
+//   bench_imaging [frames] [pairs]
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -80,28 +84,26 @@ ImagePtr frameRecipe(const av::PixelBufferPtr& a, const av::PixelBufferPtr& b, c
     return h.placeCIImage(h.applyOpacity(0.5, sepia.outputImage()), f);
 }
 
-double renderFps(int threads, int frames, int tileW, int tileH, const av::PixelBufferPtr& a, const av::PixelBufferPtr& b,
+double renderFps(const imaging::Context& context, int frames, const av::PixelBufferPtr& a, const av::PixelBufferPtr& b,
                  const av::PixelBufferPtr& o, double* cpuFps = nullptr) {
-    auto context = imaging::Context::create({ threads, tileW, tileH });
     auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
-    if (!context->render(frameRecipe(a, b, o), *out).ok())  // warm-up
+    if (!context.render(frameRecipe(a, b, o), *out).ok())  // warm-up
         return 0;
     double t0 = now(), c0 = cpuNow();
     for (int i = 0; i < frames; ++i)
-        (void)context->render(frameRecipe(a, b, o), *out);
+        (void)context.render(frameRecipe(a, b, o), *out);
     if (cpuFps)
         *cpuFps = frames / (cpuNow() - c0);
     return frames / (now() - t0);
 }
 
 // The pipeline's floor: one source straight into the output (convert in, convert out).
-double passThroughFps(int threads, int frames, int tileW, int tileH, const av::PixelBufferPtr& a) {
-    auto context = imaging::Context::create({ threads, tileW, tileH });
+double passThroughFps(const imaging::Context& context, int frames, const av::PixelBufferPtr& a) {
     auto out = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
-    (void)context->render(imaging::Image::withPixelBuffer(a), *out);
+    (void)context.render(imaging::Image::withPixelBuffer(a), *out);
     double t0 = now();
     for (int i = 0; i < frames; ++i)
-        (void)context->render(imaging::Image::withPixelBuffer(a), *out);
+        (void)context.render(imaging::Image::withPixelBuffer(a), *out);
     return frames / (now() - t0);
 }
 
@@ -145,36 +147,79 @@ double ffmpegFps(int frames, bool oneThread) {
     return frames / t;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
+    int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     auto a = pattern(0), b = pattern(1), o = pattern(2);
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int tileW = std::getenv("TILE_W") ? std::atoi(std::getenv("TILE_W")) : 128;
     int tileH = std::getenv("TILE_H") ? std::atoi(std::getenv("TILE_H")) : 64;
+    auto single = imaging::Context::create({ 1, tileW, tileH });
+    // BENCH_THREADS=N: the pairs (and the other all-core figures) on N render threads.
+    int threads = std::getenv("BENCH_THREADS") ? std::max(0, std::atoi(std::getenv("BENCH_THREADS"))) : 0;
+    if (threads > 0)
+        cores = threads;
+    auto every = imaging::Context::create({ threads, tileW, tileH });
 
+    // One side alone, for timing the whole process from outside: BENCH_PIPELINE_ONLY=1 (the chain
+    // on one core, then on all; BENCH_SINGLE_ONLY=1 leaves out all), =all (the chain on all cores
+    // only), BENCH_PASS_THROUGH_ONLY=1 (the pass-through on all cores).
+    if (std::getenv("BENCH_PASS_THROUGH_ONLY")) {
+        std::printf("pass-through: %d cores %.1f fps\n", cores, passThroughFps(*every, frames, a));
+        return 0;
+    }
+    const char* pipelineOnly = std::getenv("BENCH_PIPELINE_ONLY");
+    if (pipelineOnly && std::string(pipelineOnly) == "all") {
+        std::printf("pipeline: %d cores %.1f fps\n", cores, renderFps(*every, frames, a, b, o));
+        return 0;
+    }
     double oneCpu = 0;
-    double one = renderFps(1, std::max(1, frames / 4), tileW, tileH, a, b, o, &oneCpu);
-    double all = std::getenv("BENCH_SINGLE_ONLY") ? 0 : renderFps(0, frames, tileW, tileH, a, b, o);
-    if (std::getenv("BENCH_PIPELINE_ONLY")) {
+    double one = renderFps(*single, std::max(1, frames / 4), a, b, o, &oneCpu);
+    if (pipelineOnly) {
+        double all = std::getenv("BENCH_SINGLE_ONLY") ? 0 : renderFps(*every, frames, a, b, o);
         std::printf("pipeline: 1 core %.1f fps (%.1f by CPU time), %d cores %.1f fps\n", one, oneCpu, cores, all);
         return 0;
     }
-    double copy = copyFps(frames * 4);
-    double pass = passThroughFps(0, frames, tileW, tileH, a);
-    double ffOne = ffmpegFps(std::max(10, frames / 4), true);
-    double ffAll = ffmpegFps(frames, false);
 
     std::printf("1920x1080 '420v' frame, chain: place (rotate 5, scale 1.1) + colour controls + exposure + dissolve "
                 "+ screen overlay 0.5 + sepia at 0.5; tiles %dx%d\n", tileW, tileH);
+    // The chain and its pass-through in turn, repeated.
+    std::vector<double> ratios, chainFps, passFps;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double chain = renderFps(*every, frames, a, b, o);
+        // The pass-through runs four times the frames, so both sides take a like share of the pair.
+        double pass = passThroughFps(*every, 4 * frames, a);
+        if (chain <= 0 || pass <= 0) {
+            std::fprintf(stderr, "a render failed\n");
+            return 1;
+        }
+        std::printf("pair %d: chain %.1f fps, pass-through %.1f fps, chain time / pass-through time %.2f\n", pair + 1, chain, pass,
+                    pass / chain);
+        chainFps.push_back(chain);
+        passFps.push_back(pass);
+        ratios.push_back(pass / chain);
+    }
+    double all = median(chainFps);
+    double copy = copyFps(frames * 4);
+    double ffOne = ffmpegFps(std::max(10, frames / 4), true);
+    double ffAll = ffmpegFps(frames, false);
+
     std::printf("pipeline, 1 core      : %8.1f fps\n", one);
-    std::printf("pipeline, %2d cores    : %8.1f fps\n", cores, all);
+    std::printf("pipeline, %2d cores    : %8.1f fps   (median of %d)\n", cores, all, pairs);
     std::printf("ffmpeg graph, 1 thread: %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffOne, ffOne > 0 ? one / ffOne : 0);
     std::printf("ffmpeg graph, default : %8.1f fps   (pipeline / ffmpeg: %.2fx)\n", ffAll, ffAll > 0 ? all / ffAll : 0);
     std::printf("memcpy of the frame   : %8.1f fps   (chain time / copy time: %.1fx, for continuity)\n", copy, all > 0 ? copy / all : 0);
     // The chain reads three sources, so a copy of one frame is no fair floor: its own pass-through is.
-    std::printf("pipeline pass-through : %8.1f fps   (one source in, converted out; chain time / this: %.1fx, goal <= 4)\n", pass,
-                all > 0 ? pass / all : 0);
+    std::printf("pipeline pass-through : %8.1f fps   (one source in, converted out; median of %d)\n", median(passFps), pairs);
+    std::printf("ratio chain time / pass-through time: median %.2f, range %.2f to %.2f over %d pairs (goal <= 4)\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), pairs);
     return 0;
 }
