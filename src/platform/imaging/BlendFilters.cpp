@@ -24,14 +24,15 @@ enum class Mode { SourceOver, Screen, Multiply, Overlay, Lighten, Exclusion, Dis
 
 class BlendImage final : public Image {
 public:
-    BlendImage(Mode mode, const ImagePtr& fg, const ImagePtr& bg, float t = 0)
-        : Image(foundation::unionRect(fg->extent(), bg->extent())), m_mode(mode), m_fg(fg), m_bg(bg), m_t(t) {}
+    // fg is laid at opacity k (its colour and alpha times k).
+    BlendImage(Mode mode, const ImagePtr& fg, const ImagePtr& bg, float t = 0, float k = 1)
+        : Image(foundation::unionRect(fg->extent(), bg->extent())), m_mode(mode), m_fg(fg), m_bg(bg), m_t(t), m_k(k) {}
     const char* kind() const override { return "blend"; }
     int inputCount() const override { return 2; }
     const ImagePtr& input(int i) const override { return i == 0 ? m_fg : m_bg; }
     // A dissolve is opaque where both are; every other mode where either is.
     Rect opaqueRect() const override {
-        Rect f = m_fg->opaqueRect(), b = m_bg->opaqueRect();
+        Rect f = m_k == 1 ? m_fg->opaqueRect() : Rect::null(), b = m_bg->opaqueRect();
         if (m_mode == Mode::Dissolve)
             return f.isNull() || b.isNull() ? Rect::null() : foundation::intersection(f, b);
         if (f.isNull() || f.isEmpty())
@@ -42,8 +43,27 @@ public:
     }
 
     void render(Tile& tile, RenderState& state) const override {
+        const Rect area = tile.rect().rect();
+        bool fgHere = m_fg->extent().intersects(area);
+        if (m_mode == Mode::SourceOver && fgHere) {
+            // s + d·(1 − 1) is s: a tile under an opaque part of the foreground is not rendered.
+            if (m_k == 1) {
+                Rect opaque = m_fg->opaqueRect();
+                if (!opaque.isNull() && opaque.containsRect(area)) {
+                    state.renderInput(m_fg, tile);
+                    return;
+                }
+            }
+            // Over one colour (a canvas): no background tile to fill and read.
+            float color[4];
+            if (m_bg->isConstantIn(area, color)) {
+                state.renderInput(m_fg, tile);
+                kernels::sourceOverColor(tile.p, tile.count(), color, m_k);
+                return;
+            }
+        }
         state.renderInput(m_bg, tile);
-        if (!m_fg->extent().intersects(tile.rect().rect())) {
+        if (!fgHere) {
             if (m_mode == Mode::Dissolve)
                 scale(tile, m_t);
             return;
@@ -51,7 +71,7 @@ public:
         ScratchTile fgTile(tile.rect());
         Tile& f = fgTile.tile;
         state.renderInput(m_fg, f);
-        kernels::blend(kernelMode(), tile.p, f.p, tile.count(), m_t);
+        kernels::blend(kernelMode(), tile.p, f.p, tile.count(), m_t, m_k);
     }
 
 private:
@@ -76,6 +96,7 @@ private:
     Mode m_mode;
     ImagePtr m_fg, m_bg;
     float m_t;
+    float m_k;
 };
 
 // A picture with two colour matrices, the first laid over the second (source-over) in one step.
@@ -159,6 +180,10 @@ ImagePtr blend(Mode mode, const ImagePtr& fg, const ImagePtr& bg) {
         if (auto mixed = linearOverItself(fg, bg))
             return mixed;
     }
+    // A foreground at an opacity is blended with the factor, not scaled in a step of its own.
+    float k = 1;
+    if (const ImagePtr* inner = uniformScaleOf(fg, k))
+        return std::make_shared<BlendImage>(mode, *inner, bg, 0.0f, k);
     return std::make_shared<BlendImage>(mode, fg, bg);
 }
 

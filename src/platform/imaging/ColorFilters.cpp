@@ -74,6 +74,20 @@ const ColorMatrix4* linearColorMatrix(const Image& image) {
     return linear ? &linear->matrix() : nullptr;
 }
 
+const ImagePtr* uniformScaleOf(const ImagePtr& image, float& factor) {
+    auto* linear = dynamic_cast<const LinearColorImage*>(image.get());
+    if (!linear)
+        return nullptr;
+    const auto& m = linear->matrix().m;
+    float k = m[0][0];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m[i][j] != (i == j ? k : 0.0f))
+                return nullptr;
+    factor = k;
+    return &linear->input(0);
+}
+
 ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix) {
     if (!image)
         return nullptr;

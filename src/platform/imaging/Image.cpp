@@ -142,6 +142,10 @@ public:
     const char* kind() const override { return "color"; }
     bool isCheap() const override { return true; }
     Rect opaqueRect() const override { return m_value[3] >= 1 ? Rect::infinite() : Rect::null(); }
+    bool isConstantIn(const Rect&, float rgba[4]) const override {
+        std::copy(m_value.begin(), m_value.end(), rgba);
+        return true;
+    }
     void render(Tile& tile, RenderState&) const override {
         size_t n = tile.count();
         for (int c = 0; c < 4; ++c)
@@ -191,6 +195,9 @@ public:
         if (!m_shiftOnly || o.isNull() || o.isInfinite())
             return m_shiftOnly ? o : Rect::null();
         return o.offsetBy(m_dx, m_dy);
+    }
+    bool isConstantIn(const Rect& region, float rgba[4]) const override {
+        return m_shiftOnly && m_input->isConstantIn(region.offsetBy(-m_dx, -m_dy), rgba);
     }
     const AffineTransform& transform() const { return m_transform; }
     bool shiftOnly(int& dx, int& dy) const {
@@ -254,6 +261,9 @@ public:
         : UnaryImage(input, foundation::intersection(input->extent(), rect)), m_keep(centersInside(rect)) {}
     const char* kind() const override { return "crop"; }
     bool isCheap() const override { return m_input->isCheap(); }
+    bool isConstantIn(const Rect& region, float rgba[4]) const override {
+        return m_keep.rect().containsRect(region) && m_input->isConstantIn(region, rgba);
+    }
     Rect opaqueRect() const override {
         Rect in = m_input->opaqueRect();
         if (in.isNull() || m_keep.empty())

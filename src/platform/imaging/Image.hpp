@@ -102,6 +102,9 @@ public:
     virtual foundation::Rect opaqueRect() const { return foundation::Rect::null(); }
     // Whether every pixel the image can show (its extent's cover) is opaque.
     bool isOpaque() const;
+    // Whether an integer region is one premultiplied colour (then written to rgba), so that a
+    // step over it needs no tile of it.
+    virtual bool isConstantIn(const foundation::Rect& region, float rgba[4]) const { return false; }
 
 protected:
     explicit Image(const foundation::Rect& extent) : m_extent(extent) {}

@@ -33,6 +33,32 @@ MNT_KERNEL void linear4(float* const p[4], size_t n, const float m[4][4]) {
     const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], m13 = m[1][3];
     const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
     const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
+    // Terms whose factor is 0 add exactly nothing, so the common shapes skip them: a scale of
+    // each component (opacity, exposure), and colour steps that only scale alpha.
+    bool alphaScaled = m30 == 0 && m31 == 0 && m32 == 0;
+    bool diagonal = alphaScaled && m01 == 0 && m02 == 0 && m03 == 0 && m10 == 0 && m12 == 0 && m13 == 0 && m20 == 0 && m21 == 0 &&
+                    m23 == 0;
+    if (diagonal) {
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            R[i] = m00 * R[i];
+            G[i] = m11 * G[i];
+            B[i] = m22 * B[i];
+            A[i] = m33 * A[i];
+        }
+        return;
+    }
+    if (alphaScaled) {
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float r = R[i], g = G[i], b = B[i], a = A[i];
+            R[i] = m00 * r + m01 * g + m02 * b + m03 * a;
+            G[i] = m10 * r + m11 * g + m12 * b + m13 * a;
+            B[i] = m20 * r + m21 * g + m22 * b + m23 * a;
+            A[i] = m33 * a;
+        }
+        return;
+    }
     #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i) {
         float r = R[i], g = G[i], b = B[i], a = A[i];
@@ -64,7 +90,24 @@ MNT_KERNEL void linearOver(float* const p[4], size_t n, const float mf[4][4], co
     }
 }
 
-MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t) {
+MNT_KERNEL void sourceOverColor(float* const d[4], size_t n, const float c[4], float k) {
+    float* __restrict R = d[0];
+    float* __restrict G = d[1];
+    float* __restrict B = d[2];
+    float* __restrict A = d[3];
+    const float cr = c[0], cg = c[1], cb = c[2], ca = c[3];
+    #pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        float r = k * R[i], g = k * G[i], b = k * B[i], a = k * A[i];
+        float u = 1 - a;
+        R[i] = r + cr * u;
+        G[i] = g + cg * u;
+        B[i] = b + cb * u;
+        A[i] = a + ca * u;
+    }
+}
+
+MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t, float k) {
     float* __restrict dr = d[0];
     float* __restrict dg = d[1];
     float* __restrict db = d[2];
@@ -77,49 +120,54 @@ MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4]
     case BlendMode::SourceOver:
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            float k = 1 - sa[i];
-            dr[i] = sr[i] + dr[i] * k;
-            dg[i] = sg[i] + dg[i] * k;
-            db[i] = sb[i] + db[i] * k;
-            da[i] = sa[i] + da[i] * k;
+            float r = k * sr[i], g = k * sg[i], b = k * sb[i], a = k * sa[i];
+            float u = 1 - a;
+            dr[i] = r + dr[i] * u;
+            dg[i] = g + dg[i] * u;
+            db[i] = b + db[i] * u;
+            da[i] = a + da[i] * u;
         }
         break;
     case BlendMode::Screen:
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            dr[i] = sr[i] + dr[i] - sr[i] * dr[i];
-            dg[i] = sg[i] + dg[i] - sg[i] * dg[i];
-            db[i] = sb[i] + db[i] - sb[i] * db[i];
-            da[i] = sa[i] + da[i] - sa[i] * da[i];
+            float r = k * sr[i], g = k * sg[i], b = k * sb[i], a = k * sa[i];
+            dr[i] = r + dr[i] - r * dr[i];
+            dg[i] = g + dg[i] - g * dg[i];
+            db[i] = b + db[i] - b * db[i];
+            da[i] = a + da[i] - a * da[i];
         }
         break;
     case BlendMode::Multiply:
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            float ks = 1 - da[i], kd = 1 - sa[i];
-            dr[i] = sr[i] * dr[i] + sr[i] * ks + dr[i] * kd;
-            dg[i] = sg[i] * dg[i] + sg[i] * ks + dg[i] * kd;
-            db[i] = sb[i] * db[i] + sb[i] * ks + db[i] * kd;
-            da[i] = sa[i] + da[i] - sa[i] * da[i];
+            float r = k * sr[i], g = k * sg[i], b = k * sb[i], a = k * sa[i];
+            float ks = 1 - da[i], kd = 1 - a;
+            dr[i] = r * dr[i] + r * ks + dr[i] * kd;
+            dg[i] = g * dg[i] + g * ks + dg[i] * kd;
+            db[i] = b * db[i] + b * ks + db[i] * kd;
+            da[i] = a + da[i] - a * da[i];
         }
         break;
     case BlendMode::Exclusion:
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            dr[i] = sr[i] + dr[i] - 2 * sr[i] * dr[i];
-            dg[i] = sg[i] + dg[i] - 2 * sg[i] * dg[i];
-            db[i] = sb[i] + db[i] - 2 * sb[i] * db[i];
-            da[i] = sa[i] + da[i] - sa[i] * da[i];
+            float r = k * sr[i], g = k * sg[i], b = k * sb[i], a = k * sa[i];
+            dr[i] = r + dr[i] - 2 * r * dr[i];
+            dg[i] = g + dg[i] - 2 * g * dg[i];
+            db[i] = b + db[i] - 2 * b * db[i];
+            da[i] = a + da[i] - a * da[i];
         }
         break;
     case BlendMode::Lighten:
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            float ks = 1 - da[i], kd = 1 - sa[i];
-            dr[i] = std::max(sr[i] * da[i], dr[i] * sa[i]) + sr[i] * ks + dr[i] * kd;
-            dg[i] = std::max(sg[i] * da[i], dg[i] * sa[i]) + sg[i] * ks + dg[i] * kd;
-            db[i] = std::max(sb[i] * da[i], db[i] * sa[i]) + sb[i] * ks + db[i] * kd;
-            da[i] = sa[i] + da[i] - sa[i] * da[i];
+            float r = k * sr[i], g = k * sg[i], b = k * sb[i], a = k * sa[i];
+            float ks = 1 - da[i], kd = 1 - a;
+            dr[i] = std::max(r * da[i], dr[i] * a) + r * ks + dr[i] * kd;
+            dg[i] = std::max(g * da[i], dg[i] * a) + g * ks + dg[i] * kd;
+            db[i] = std::max(b * da[i], db[i] * a) + b * ks + db[i] * kd;
+            da[i] = a + da[i] - a * da[i];
         }
         break;
     case BlendMode::Overlay:
@@ -130,24 +178,26 @@ MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4]
             const float* __restrict sc = s[c];
             #pragma GCC ivdep
             for (size_t i = 0; i < n; ++i) {
-                float as = sa[i], ab = da[i], cs = sc[i], cb = dc[i];
+                float as = k * sa[i], ab = da[i], cs = k * sc[i], cb = dc[i];
                 float low = 2 * cs * cb, high = as * ab - 2 * (ab - cb) * (as - cs);
                 float mix = (2 * cb <= ab) ? low : high;
                 dc[i] = cs * (1 - ab) + cb * (1 - as) + mix;
             }
         }
         #pragma GCC ivdep
-        for (size_t i = 0; i < n; ++i)
-            da[i] = sa[i] + da[i] - sa[i] * da[i];
+        for (size_t i = 0; i < n; ++i) {
+            float a = k * sa[i];
+            da[i] = a + da[i] - a * da[i];
+        }
         break;
     case BlendMode::Dissolve: {
         float u = 1 - t;
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
-            dr[i] = dr[i] * t + sr[i] * u;
-            dg[i] = dg[i] * t + sg[i] * u;
-            db[i] = db[i] * t + sb[i] * u;
-            da[i] = da[i] * t + sa[i] * u;
+            dr[i] = dr[i] * t + (k * sr[i]) * u;
+            dg[i] = dg[i] * t + (k * sg[i]) * u;
+            db[i] = db[i] * t + (k * sb[i]) * u;
+            da[i] = da[i] * t + (k * sa[i]) * u;
         }
         break;
     }
@@ -510,25 +560,116 @@ inline __m128 bilinearPixel(const float* rgba, int w, int h, float fx, float fy)
 }
 }  // namespace
 
+namespace {
+// The 2x2 taps at rgba + 4·index, all inside, mixed by (wx, wy): as bilinearPixel.
+inline __m128 bilinearInside(const float* rgba, size_t index, size_t rowFloats, float wx, float wy) {
+    const float* q = rgba + 4 * index;
+    const float* q1 = q + rowFloats;
+    __m128 p00 = _mm_loadu_ps(q), p10 = _mm_loadu_ps(q + 4), p01 = _mm_loadu_ps(q1), p11 = _mm_loadu_ps(q1 + 4);
+    __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
+    __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
+    __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vx));
+    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vy));
+}
+
+// Bilinear samples whose taps all lie inside, four planar outputs.
+void bilinearRun(const float* rgba, size_t rowFloats, const int* index, const float* WX, const float* WY, int m, float* const o[4]) {
+    int i = 0;
+    for (; i + 4 <= m; i += 4) {
+        __m128 a = bilinearInside(rgba, static_cast<size_t>(index[i]), rowFloats, WX[i], WY[i]);
+        __m128 b = bilinearInside(rgba, static_cast<size_t>(index[i + 1]), rowFloats, WX[i + 1], WY[i + 1]);
+        __m128 c = bilinearInside(rgba, static_cast<size_t>(index[i + 2]), rowFloats, WX[i + 2], WY[i + 2]);
+        __m128 d = bilinearInside(rgba, static_cast<size_t>(index[i + 3]), rowFloats, WX[i + 3], WY[i + 3]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(o[0] + i, a);
+        _mm_storeu_ps(o[1] + i, b);
+        _mm_storeu_ps(o[2] + i, c);
+        _mm_storeu_ps(o[3] + i, d);
+    }
+    for (; i < m; ++i) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, bilinearInside(rgba, static_cast<size_t>(index[i]), rowFloats, WX[i], WY[i]));
+        o[0][i] = v[0], o[1][i] = v[1], o[2][i] = v[2], o[3][i] = v[3];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MNT_HAS_AVX2_RUN 1
+// The same with two pixels a register (pixels k and k + 4 of each eight, so that the in-lane
+// transpose gives the planes in order): half the arithmetic, the same operations a pixel.
+__attribute__((target("avx2,fma"))) void bilinearRunAVX2(const float* rgba, size_t rowFloats, const int* index, const float* WX,
+                                                          const float* WY, int m, float* const o[4]) {
+    const __m256i pick[4] = { _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
+                              _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7) };
+    int i = 0;
+    for (; i + 8 <= m; i += 8) {
+        __m256 wx = _mm256_loadu_ps(WX + i), wy = _mm256_loadu_ps(WY + i);
+        __m256 px[4];
+        for (int k = 0; k < 4; ++k) {
+            const float* qa = rgba + 4 * static_cast<size_t>(index[i + k]);
+            const float* qb = rgba + 4 * static_cast<size_t>(index[i + k + 4]);
+            __m256 p00 = _mm256_loadu2_m128(qb, qa), p10 = _mm256_loadu2_m128(qb + 4, qa + 4);
+            __m256 p01 = _mm256_loadu2_m128(qb + rowFloats, qa + rowFloats), p11 = _mm256_loadu2_m128(qb + rowFloats + 4, qa + rowFloats + 4);
+            __m256 vx = _mm256_permutevar8x32_ps(wx, pick[k]), vy = _mm256_permutevar8x32_ps(wy, pick[k]);
+            __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), vx));
+            __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), vx));
+            px[k] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), vy));
+        }
+        __m256 t0 = _mm256_unpacklo_ps(px[0], px[1]), t1 = _mm256_unpackhi_ps(px[0], px[1]);
+        __m256 t2 = _mm256_unpacklo_ps(px[2], px[3]), t3 = _mm256_unpackhi_ps(px[2], px[3]);
+        _mm256_storeu_ps(o[0] + i, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(o[1] + i, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+        _mm256_storeu_ps(o[2] + i, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_storeu_ps(o[3] + i, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    if (i < m) {
+        float* const rest[4] = { o[0] + i, o[1] + i, o[2] + i, o[3] + i };
+        bilinearRun(rgba, rowFloats, index + i, WX + i, WY + i, m - i, rest);
+    }
+}
+#endif
+}  // namespace
+
 MNT_KERNEL void sampleLineInterleaved(const float* rgba, int w, int h, float u0, float v0, float du, float dv, int n,
                                       float* const out[4]) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128 a = bilinearPixel(rgba, w, h, u0 + du * i, v0 + dv * i);
-        __m128 b = bilinearPixel(rgba, w, h, u0 + du * (i + 1), v0 + dv * (i + 1));
-        __m128 c = bilinearPixel(rgba, w, h, u0 + du * (i + 2), v0 + dv * (i + 2));
-        __m128 d = bilinearPixel(rgba, w, h, u0 + du * (i + 3), v0 + dv * (i + 3));
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        _mm_storeu_ps(out[0] + i, a);
-        _mm_storeu_ps(out[1] + i, b);
-        _mm_storeu_ps(out[2] + i, c);
-        _mm_storeu_ps(out[3] + i, d);
-    }
-    for (; i < n; ++i) {
-        alignas(16) float v[4];
-        _mm_store_ps(v, bilinearPixel(rgba, w, h, u0 + du * i, v0 + dv * i));
-        for (int c = 0; c < 4; ++c)
-            out[c][i] = v[c];
+    // Positions, weights and tap indices a chunk at a time in plain loops (they vectorise); a
+    // chunk whose taps all lie inside then loads them without a bounds check.
+    constexpr int kChunk = 64;
+    int index[kChunk];
+    float WX[kChunk], WY[kChunk];
+    const size_t rowFloats = 4 * static_cast<size_t>(w);
+    for (int start = 0; start < n; start += kChunk) {
+        int m = std::min(kChunk, n - start);
+        int outside = 0;
+        for (int i = 0; i < m; ++i) {
+            float fx = u0 + du * (start + i), fy = v0 + dv * (start + i);
+            int ix = floorInt(fx), iy = floorInt(fy);
+            WX[i] = fx - ix;
+            WY[i] = fy - iy;
+            index[i] = iy * w + ix;
+            outside |= (ix < 0) | (iy < 0) | (ix + 1 >= w) | (iy + 1 >= h);
+        }
+        float* o0 = out[0] + start;
+        float* o1 = out[1] + start;
+        float* o2 = out[2] + start;
+        float* o3 = out[3] + start;
+        if (outside) {
+            for (int i = 0; i < m; ++i) {
+                alignas(16) float v[4];
+                _mm_store_ps(v, bilinearPixel(rgba, w, h, u0 + du * (start + i), v0 + dv * (start + i)));
+                o0[i] = v[0], o1[i] = v[1], o2[i] = v[2], o3[i] = v[3];
+            }
+            continue;
+        }
+        float* const o[4] = { o0, o1, o2, o3 };
+#ifdef MNT_HAS_AVX2_RUN
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2) {
+            bilinearRunAVX2(rgba, rowFloats, index, WX, WY, m, o);
+            continue;
+        }
+#endif
+        bilinearRun(rgba, rowFloats, index, WX, WY, m, o);
     }
 }
 

@@ -13,8 +13,12 @@ void linear4(float* const p[4], size_t n, const float m[4][4]);
 void linearOver(float* const p[4], size_t n, const float mf[4][4], const float mx[4][4]);
 
 enum class BlendMode { SourceOver, Screen, Multiply, Exclusion, Lighten, Overlay, Dissolve };
-// d = blend(s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)).
-void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t);
+// d = blend(k·s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)). The
+// foreground's factor k (an opacity) costs no pass of its own.
+void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t, float k = 1);
+// d = k·d + c·(1 − k·d.a) for all four planes: d at opacity k laid over the one premultiplied
+// colour c.
+void sourceOverColor(float* const d[4], size_t n, const float c[4], float k = 1);
 
 // One luma row of a '420v' buffer with the chroma rows it is upsampled from: the nearest chroma
 // row and the next nearest, mixed by otherWeight (chroma rows sit between luma rows).

@@ -20,6 +20,9 @@ ImagePtr makeLinearColor(const ImagePtr& image, const ColorMatrix4& matrix);
 bool isWholePixelShift(const Image& image, int& dx, int& dy);
 // The matrix of a linear colour step, or null for any other image.
 const ColorMatrix4* linearColorMatrix(const Image& image);
+// When image is its input with every component times one factor (an opacity), that input and
+// the factor; else nullptr.
+const ImagePtr* uniformScaleOf(const ImagePtr& image, float& factor);
 
 // Luma weights (Rec. 709) for saturation and grey conversions.
 inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;

@@ -1,0 +1,170 @@
+// Steps the pipeline leaves out or merges (a background under an opaque part of a layer, a
+// canvas fill under one colour, a layer's opacity taken into its blend, bilinear taps known to
+// lie inside)
+// must not change a pixel: each recipe is rendered from sources the pipeline knows (video
+// buffers, colour canvases) and from the same pixels given as plain float pixels, which claim
+// nothing, and from a reference worked here.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "ImagingTestSupport.hpp"
+#include "imaging/Filters.hpp"
+
+using namespace imagingtest;
+using foundation::AffineTransform;
+using foundation::Color;
+using foundation::Rect;
+using imaging::Image;
+using imaging::ImagePtr;
+
+namespace {
+
+constexpr int kW = 70, kH = 46;  // odd tile fits and a chroma row of its own at the top
+
+av::PixelBufferPtr patternBuffer() {
+    auto b = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            b->plane(0)[b->stride(0) * y + x] = static_cast<uint8_t>(16 + (x * 7 + y * 13 + ((x ^ y) & 15)) % 220);
+    for (int y = 0; y < b->planeHeight(1); ++y)
+        for (int x = 0; x < b->planeWidth(1); ++x) {
+            b->plane(1)[b->stride(1) * y + 2 * x] = static_cast<uint8_t>(16 + (x * 11 + y * 3) % 224);
+            b->plane(1)[b->stride(1) * y + 2 * x + 1] = static_cast<uint8_t>(16 + (x * 5 + y * 17) % 224);
+        }
+    return b;
+}
+
+// The buffer's decoded pixels as float pixels: the same values, with nothing known of them.
+ImagePtr plainCopy(const ImagePtr& image) {
+    auto p = imaging::Context::create({ 1, 1024, 1024 })->renderPixels(image, 0, 0, kW, kH);
+    return Image::withPixels(std::move(p));
+}
+
+ImagePtr colourCanvas(RGBA premultiplied, bool plain) {
+    if (plain)
+        return solid(kW + 10, kH + 6, premultiplied, -5, -3);
+    double a = premultiplied[3];
+    Color c { premultiplied[0] / a, premultiplied[1] / a, premultiplied[2] / a, a };
+    return Image::withColor(c)->cropped(Rect::make(-5, -3, kW + 10, kH + 6));
+}
+
+AffineTransform placement() {
+    // About the centre: 5 degrees and 110 %, as a clip is placed on a canvas.
+    return AffineTransform::makeTranslation(-kW / 2.0, -kH / 2.0)
+        .concat(AffineTransform::makeRotation(5 * M_PI / 180))
+        .concat(AffineTransform::makeScale(1.1, 1.1))
+        .concat(AffineTransform::makeTranslation(kW / 2.0 + 0.3, kH / 2.0 - 0.2));
+}
+
+struct Case {
+    const char* name;
+    // The recipe from a source and a factory of canvases of one premultiplied colour.
+    std::function<ImagePtr(const ImagePtr& source, const std::function<ImagePtr(RGBA)>& canvas)> recipe;
+};
+
+const Case kCases[] = {
+    { "opaque layer over a canvas", [](auto& s, auto& canvas) { return imaging::sourceOver(s, canvas({ 0.25f, 0, 0.5f, 1 })); } },
+    { "opaque layer shifted by whole pixels, partly off the canvas",
+      [](auto& s, auto& canvas) { return imaging::sourceOver(s->translated(13, -7), canvas({ 0, 0, 0, 1 })); } },
+    { "cropped opaque layer", [](auto& s, auto& canvas) { return imaging::sourceOver(s->cropped(Rect::make(5, 3, 40, 30)), canvas({ 0, 0, 0, 1 })); } },
+    { "colour controls keep a layer opaque",
+      [](auto& s, auto& canvas) { return imaging::sourceOver(imaging::colorControls(s, 1.2, 0.05, 1.1), canvas({ 0, 0, 0, 1 })); } },
+    { "half-strength layer over a canvas",
+      [](auto& s, auto& canvas) { return imaging::sourceOver(imaging::multiplyAlpha(s, 0.5), canvas({ 0.5f, 0.25f, 0, 1 })); } },
+    { "placed layer over a canvas", [](auto& s, auto& canvas) { return imaging::sourceOver(s->transformed(placement()), canvas({ 0, 0, 0, 1 })); } },
+    { "placed layer over a half-transparent canvas",
+      [](auto& s, auto& canvas) { return imaging::sourceOver(s->transformed(placement()), canvas({ 0.25f, 0.125f, 0, 0.5f })); } },
+    { "opaque layer over a placed layer over a canvas",
+      [](auto& s, auto& canvas) {
+          auto placed = imaging::sourceOver(s->transformed(placement()), canvas({ 0, 0, 0, 1 }));
+          return imaging::sourceOver(s->translated(30, 20), placed);
+      } },
+    { "a dissolve of two canvases with a screen layer",
+      [](auto& s, auto& canvas) {
+          auto a = imaging::sourceOver(imaging::exposureAdjust(s->transformed(placement()), 0.3), canvas({ 0, 0, 0, 1 }));
+          auto b = imaging::sourceOver(s->translated(-9, 4), canvas({ 0, 0, 0, 1 }));
+          return imaging::screenBlend(imaging::multiplyAlpha(s, 0.5), imaging::dissolveTransition(a, b, 0.4));
+      } },
+};
+
+void expectSamePixels(const ImagePtr& fast, const ImagePtr& plain) {
+    // Several threads and small tiles: tiles wholly inside, across and outside every layer.
+    auto context = imaging::Context::create({ 4, 16, 16 });
+    auto f = context->renderPixels(fast, -8, -6, kW + 16, kH + 12);
+    auto p = context->renderPixels(plain, -8, -6, kW + 16, kH + 12);
+    ASSERT_EQ(f.rgba.size(), p.rgba.size());
+    for (size_t i = 0; i < f.rgba.size(); ++i)
+        ASSERT_NEAR(f.rgba[i], p.rgba[i], 1e-6f) << "component " << i % 4 << " of pixel " << i / 4;
+    // And as written to a video buffer: within one code.
+    auto fb = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
+    auto pb = av::PixelBuffer::create(av::PixelFormat::YUV420BiPlanarVideoRange, kW, kH);
+    ASSERT_TRUE(context->render(fast, *fb).ok());
+    ASSERT_TRUE(context->render(plain, *pb).ok());
+    for (int plane = 0; plane < 2; ++plane)
+        for (int y = 0; y < fb->planeHeight(plane); ++y)
+            for (int x = 0; x < (plane == 0 ? kW : 2 * fb->planeWidth(1)); ++x)
+                ASSERT_NEAR(fb->plane(plane)[fb->stride(plane) * y + x], pb->plane(plane)[pb->stride(plane) * y + x], 1)
+                    << "plane " << plane << " at " << x << ", " << y;
+}
+
+}  // namespace
+
+TEST(ImagingShortcuts, KnownSourcesRenderAsTheSamePixelsGivenPlainly) {
+    auto source = Image::withPixelBuffer(patternBuffer());
+    auto plain = plainCopy(source);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto fast = c.recipe(source, [](RGBA v) { return colourCanvas(v, false); });
+        auto slow = c.recipe(plain, [](RGBA v) { return colourCanvas(v, true); });
+        expectSamePixels(fast, slow);
+    }
+}
+
+TEST(ImagingShortcuts, ALayerAtAnOpacityBlendsAsItsPixelsScaledFirst) {
+    // The scaled layer rendered on its own and given plainly is the two-step reference (cut in
+    // the same tiles, so that the placement samples the same positions).
+    auto source = Image::withPixelBuffer(patternBuffer());
+    ImagePtr layer = imaging::multiplyAlpha(source->transformed(placement()), 0.6);
+    ImagePtr scaled = Image::withPixels(imaging::Context::create({ 4, 16, 16 })->renderPixels(layer, -8, -6, kW + 16, kH + 12));
+    ImagePtr background = imaging::sourceOver(imaging::multiplyAlpha(source->translated(-9, 4), 0.5), colourCanvas({ 0.25f, 0.125f, 0, 0.5f }, true));
+    struct Mode {
+        const char* name;
+        ImagePtr (*blend)(const ImagePtr&, const ImagePtr&);
+    };
+    const Mode modes[] = { { "source over", imaging::sourceOver }, { "screen", imaging::screenBlend },     { "multiply", imaging::multiplyBlend },
+                           { "overlay", imaging::overlayBlend },   { "lighten", imaging::lightenBlend }, { "exclusion", imaging::exclusionBlend } };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        expectSamePixels(m.blend(layer, background), m.blend(scaled, background));
+        // Over one colour.
+        expectSamePixels(m.blend(layer, colourCanvas({ 0.5f, 0.25f, 0, 1 }, false)), m.blend(scaled, colourCanvas({ 0.5f, 0.25f, 0, 1 }, true)));
+    }
+}
+
+TEST(ImagingShortcuts, PlacedLayerMatchesBilinearSamplingWorkedHere) {
+    // Wide enough for long runs of taps inside, with edges where taps fall outside.
+    auto value = [](int i, int j) { return RGBA { (i % 17) / 17.f, (j % 11) / 11.f, ((i + j) % 5) / 5.f, 1 }; };
+    auto source = pixels(150, 40, value);
+    AffineTransform t = AffineTransform::makeRotation(5 * M_PI / 180).concat(AffineTransform::makeScale(1.1, 1.1)).concat(
+        AffineTransform::makeTranslation(3.3, -2.7));
+    AffineTransform inverse = t.inverted();
+    auto at = [&](int i, int j, int c) -> double {
+        if (i < 0 || j < 0 || i >= 150 || j >= 40)
+            return 0;
+        return value(i, j)[c];
+    };
+    auto context = imaging::Context::create({ 2, 128, 64 });
+    auto out = context->renderPixels(source->transformed(t), -4, -4, 172, 60);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double X = out.x + x + 0.5, Y = out.y + y + 0.5;
+            double u = inverse.a * X + inverse.c * Y + inverse.tx - 0.5, v = inverse.b * X + inverse.d * Y + inverse.ty - 0.5;
+            int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+            double wx = u - i, wy = v - j;
+            for (int c = 0; c < 4; ++c) {
+                double expected = (at(i, j, c) * (1 - wx) + at(i + 1, j, c) * wx) * (1 - wy) + (at(i, j + 1, c) * (1 - wx) + at(i + 1, j + 1, c) * wx) * wy;
+                ASSERT_NEAR(out.at(x, y)[c], expected, 1e-4) << "component " << c << " at " << x << ", " << y;
+            }
+        }
+}
