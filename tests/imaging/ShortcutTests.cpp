@@ -75,6 +75,11 @@ const Case kCases[] = {
     { "placed layer over a canvas", [](auto& s, auto& canvas) { return imaging::sourceOver(s->transformed(placement()), canvas({ 0, 0, 0, 1 })); } },
     { "placed layer over a half-transparent canvas",
       [](auto& s, auto& canvas) { return imaging::sourceOver(s->transformed(placement()), canvas({ 0.25f, 0.125f, 0, 0.5f })); } },
+    { "colour controls at half strength on a placed layer over a half-transparent canvas",
+      [](auto& s, auto& canvas) {
+          auto layer = imaging::multiplyAlpha(imaging::colorControls(s->transformed(placement()), 1.2, 0.05, 1.1), 0.5);
+          return imaging::sourceOver(layer, canvas({ 0.25f, 0.125f, 0, 0.5f }));
+      } },
     { "opaque layer over a placed layer over a canvas",
       [](auto& s, auto& canvas) {
           auto placed = imaging::sourceOver(s->transformed(placement()), canvas({ 0, 0, 0, 1 }));

@@ -57,6 +57,16 @@ public:
             // Over one colour (a canvas): no background tile to fill and read.
             float color[4];
             if (m_bg->isConstantIn(area, color)) {
+                // A colour step of the foreground runs in the same pass.
+                if (const ColorMatrix4* m = linearColorMatrix(*m_fg)) {
+                    state.renderInput(m_fg->input(0), tile);
+                    float f[4][4];
+                    for (int i = 0; i < 4; ++i)
+                        for (int j = 0; j < 4; ++j)
+                            f[i][j] = m->m[i][j];
+                    kernels::linearOverColor(tile.p, tile.count(), f, color, m_k);
+                    return;
+                }
                 state.renderInput(m_fg, tile);
                 kernels::sourceOverColor(tile.p, tile.count(), color, m_k);
                 return;

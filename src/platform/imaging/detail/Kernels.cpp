@@ -48,6 +48,17 @@ MNT_KERNEL void linear4(float* const p[4], size_t n, const float m[4][4]) {
         }
         return;
     }
+    if (alphaScaled && m33 == 1) {
+        // Alpha kept as it is.
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float r = R[i], g = G[i], b = B[i], a = A[i];
+            R[i] = m00 * r + m01 * g + m02 * b + m03 * a;
+            G[i] = m10 * r + m11 * g + m12 * b + m13 * a;
+            B[i] = m20 * r + m21 * g + m22 * b + m23 * a;
+        }
+        return;
+    }
     if (alphaScaled) {
         #pragma GCC ivdep
         for (size_t i = 0; i < n; ++i) {
@@ -75,9 +86,31 @@ MNT_KERNEL void linearOver(float* const p[4], size_t n, const float mf[4][4], co
     float* __restrict B = p[2];
     float* __restrict A = p[3];
     float f[4][4], x[4][4];
+    bool under = false;  // whether mx is more than the identity
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             f[i][k] = mf[i][k], x[i][k] = mx[i][k];
+            under = under || mx[i][k] != (i == k ? 1.0f : 0.0f);
+        }
+    // A filter over its own picture: the identity's terms (1·c and 0·the others) are exact, and
+    // so is a foreground alpha that only scales alpha.
+    if (!under && f[3][0] == 0 && f[3][1] == 0 && f[3][2] == 0) {
+        const float f00 = f[0][0], f01 = f[0][1], f02 = f[0][2], f03 = f[0][3];
+        const float f10 = f[1][0], f11 = f[1][1], f12 = f[1][2], f13 = f[1][3];
+        const float f20 = f[2][0], f21 = f[2][1], f22 = f[2][2], f23 = f[2][3];
+        const float f33 = f[3][3];
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float r = R[i], g = G[i], b = B[i], a = A[i];
+            float fa = f33 * a;
+            float k = 1 - fa;
+            R[i] = f00 * r + f01 * g + f02 * b + f03 * a + r * k;
+            G[i] = f10 * r + f11 * g + f12 * b + f13 * a + g * k;
+            B[i] = f20 * r + f21 * g + f22 * b + f23 * a + b * k;
+            A[i] = fa + a * k;
+        }
+        return;
+    }
     #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i) {
         float r = R[i], g = G[i], b = B[i], a = A[i];
@@ -104,6 +137,31 @@ MNT_KERNEL void sourceOverColor(float* const d[4], size_t n, const float c[4], f
         G[i] = g + cg * u;
         B[i] = b + cb * u;
         A[i] = a + ca * u;
+    }
+}
+
+MNT_KERNEL void linearOverColor(float* const d[4], size_t n, const float m[4][4], const float c[4], float k) {
+    float* __restrict R = d[0];
+    float* __restrict G = d[1];
+    float* __restrict B = d[2];
+    float* __restrict A = d[3];
+    const float m00 = m[0][0], m01 = m[0][1], m02 = m[0][2], m03 = m[0][3];
+    const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], m13 = m[1][3];
+    const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
+    const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
+    const float cr = c[0], cg = c[1], cb = c[2], ca = c[3];
+    #pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        float r = R[i], g = G[i], b = B[i], a = A[i];
+        float sr = k * (m00 * r + m01 * g + m02 * b + m03 * a);
+        float sg = k * (m10 * r + m11 * g + m12 * b + m13 * a);
+        float sb = k * (m20 * r + m21 * g + m22 * b + m23 * a);
+        float sa = k * (m30 * r + m31 * g + m32 * b + m33 * a);
+        float u = 1 - sa;
+        R[i] = sr + cr * u;
+        G[i] = sg + cg * u;
+        B[i] = sb + cb * u;
+        A[i] = sa + ca * u;
     }
 }
 

@@ -19,6 +19,8 @@ void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n,
 // d = k·d + c·(1 − k·d.a) for all four planes: d at opacity k laid over the one premultiplied
 // colour c.
 void sourceOverColor(float* const d[4], size_t n, const float c[4], float k = 1);
+// linear4 with m, then sourceOverColor with c and k, in one pass.
+void linearOverColor(float* const d[4], size_t n, const float m[4][4], const float c[4], float k);
 
 // One luma row of a '420v' buffer with the chroma rows it is upsampled from: the nearest chroma
 // row and the next nearest, mixed by otherWeight (chroma rows sit between luma rows).
