@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/MNTSiteAddresses.hpp"
+#include "app/MNTWebViewController.hpp"
 #include "editor/MNTAppStyle.hpp"
 #include "foundation/Log.hpp"
 #include "model/MNTConstants.hpp"
@@ -29,18 +30,6 @@ std::string nowISO8601() {
 
 // The key-value store keeps its items under the app's identifier.
 sys::keychain::Query acceptDateQuery() { return { sys::bundle::identifier().value_or("com.dunmore.montaro"), kTermsAndPrivacyAcceptDateKey }; }
-
-class TermsCallbacks final : public ui::WebViewDelegate {
-public:
-    explicit TermsCallbacks(MNTTermsAndPrivacyViewController* screen) : m_screen(screen) {}
-    void webViewDidFinishLoad(ui::WebView& webView) override { m_screen->webViewDidFinishLoad(webView); }
-    void webViewDidFailLoadWithError(ui::WebView& webView, const foundation::Error& error) override {
-        m_screen->webViewDidFailLoadWithError(webView, error);
-    }
-
-private:
-    MNTTermsAndPrivacyViewController* m_screen;
-};
 
 }  // namespace
 
@@ -97,7 +86,7 @@ void MNTTermsAndPrivacyViewController::viewDidLoad() {
     m_webView->setBackgroundColor(ui::Color::black());
     m_webView->setHidden(true);
     m_webView->setTestId("terms.page");
-    m_webDelegate = std::make_shared<TermsCallbacks>(this);
+    m_webDelegate = std::make_shared<MNTWebViewCallbacks<MNTTermsAndPrivacyViewController>>(this);
     m_webView->setDelegate(m_webDelegate);
     v->addSubview(m_webView);
 

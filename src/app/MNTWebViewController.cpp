@@ -3,24 +3,6 @@
 #include "editor/MNTAppStyle.hpp"
 #include "model/MNTConstants.hpp"
 
-namespace {
-
-// Forwards the web view's two callbacks to a screen that outlives it.
-template <class Screen>
-class WebCallbacks final : public ui::WebViewDelegate {
-public:
-    explicit WebCallbacks(Screen* screen) : m_screen(screen) {}
-    void webViewDidFinishLoad(ui::WebView& webView) override { m_screen->webViewDidFinishLoad(webView); }
-    void webViewDidFailLoadWithError(ui::WebView& webView, const foundation::Error& error) override {
-        m_screen->webViewDidFailLoadWithError(webView, error);
-    }
-
-private:
-    Screen* m_screen;
-};
-
-}  // namespace
-
 std::shared_ptr<MNTWebViewController> MNTWebViewController::initWithTitle(const std::string& title, const std::string& url) {
     auto screen = std::make_shared<MNTWebViewController>(title, url);
     screen->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
@@ -59,7 +41,7 @@ void MNTWebViewController::viewDidLoad() {
     m_webView->setBackgroundColor(ui::Color::clear());
     m_webView->setAlpha(0);
     m_webView->setTestId("web.page");
-    m_webDelegate = std::make_shared<WebCallbacks<MNTWebViewController>>(this);
+    m_webDelegate = std::make_shared<MNTWebViewCallbacks<MNTWebViewController>>(this);
     m_webView->setDelegate(m_webDelegate);
     v->addSubview(m_webView);
 

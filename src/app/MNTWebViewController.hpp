@@ -10,6 +10,20 @@
 #include "ui/Label.hpp"
 #include "ui/WebView.hpp"
 
+// Forwards the web view's two callbacks to a screen that outlives it.
+template <class Screen>
+class MNTWebViewCallbacks final : public ui::WebViewDelegate {
+public:
+    explicit MNTWebViewCallbacks(Screen* screen) : m_screen(screen) {}
+    void webViewDidFinishLoad(ui::WebView& webView) override { m_screen->webViewDidFinishLoad(webView); }
+    void webViewDidFailLoadWithError(ui::WebView& webView, const foundation::Error& error) override {
+        m_screen->webViewDidFailLoadWithError(webView, error);
+    }
+
+private:
+    Screen* m_screen;
+};
+
 class MNTWebViewController : public MNTBaseViewController {
 public:
     static constexpr double kLoadTimeoutSeconds = 5;
