@@ -723,8 +723,13 @@ void MNTProjectsViewController::assetPickerControllerFinishedPickingAssets(MNTAs
 }
 
 void MNTProjectsViewController::assetPickerControllerCanceled(MNTAssetPickerController&) {
-    if (m_createdProject)
-        deleteProjectFolder(m_createdProject->projectID());
+    // The new project's first save may still be writing: the folder goes once it has, so the
+    // save cannot leave a half-made project behind.
+    if (auto project = m_createdProject) {
+        std::string projectID = project->projectID();
+        MNTVideoProjectHandler::saveVideoProject(project, [projectID](bool) { deleteProjectFolder(projectID); });
+    }
+    m_createdProject.reset();
     dismissViewControllerAnimated(true);
 }
 

@@ -460,10 +460,10 @@ TEST_F(GalleryTest, ANewProjectGoesFromThePickerToTheEditorAndBack) {
     EXPECT_EQ(g->selectedCanvasRatio()->name(), "9:16");
     ASSERT_TRUE(g->createdProject());
     EXPECT_EQ(projectFolders().size(), 1u);
-    // The new project's first save has been written (it runs on the save queue).
-    MNTVideoProjectHandler::waitUntilSavesFinish(30);
+    // Cancelled at once, while the new project's first save may still be writing.
     picker->assetListViewController()->cancelButtonTapped();
     sim->advance(0.8);
+    ASSERT_TRUE(MNTVideoProjectHandler::waitUntilSavesFinish(30));
     EXPECT_TRUE(projectFolders().empty());
     EXPECT_FALSE(g->presentedViewController());
 
