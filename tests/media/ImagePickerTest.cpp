@@ -147,9 +147,9 @@ TEST_F(ImagePickerTest, OpensWithTheEditorsChoiceAndTypeChangesRepeatTheLastSear
     // Clearing goes back to the editors' choice.
     sim->tapView(screen->deleteKeywordButton());
     EXPECT_TRUE(screen->deleteKeywordButton()->isHidden());
-    EXPECT_TRUE(screen->searchResultsCollectionView()->isHidden());
     EXPECT_EQ(screen->keyword(), MNTAddImageViewController::kEditorsChoice);
-    // (The vector editors' choice was fetched before: it comes from the cache.)
+    // (The vector editors' choice was fetched before: it comes from the cache, which may answer
+    // within the tap, so the results may never be seen hidden.)
     ASSERT_TRUE(settle([&] { return !screen->searchResultsCollectionView()->isHidden(); }));
     EXPECT_EQ(screen->searchTermTextField()->text(), "");
 }
