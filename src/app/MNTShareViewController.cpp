@@ -617,10 +617,7 @@ void MNTShareViewController::checkRating() {
 void MNTShareViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     v->setTestId("share.screen");
     bool pad = ui::Screen::main().idiom == ui::Screen::Idiom::Pad;
     double presenterWidth = ui::Screen::main().size.width;

@@ -75,10 +75,7 @@ bool MNTAddVoiceViewController::microphoneProbe() { return av::AudioCaptureDevic
 void MNTAddVoiceViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     createAndPlaceSubViews();
     m_videoPlayerView->setMuted(true);
     std::weak_ptr<MNTAddVoiceViewController> weak = self();

@@ -138,10 +138,7 @@ void MNTAlbumChooserViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
     v->setBackgroundColor(mntstyle::appColor(3));
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     createSubviews();
     showAlbums();
 }

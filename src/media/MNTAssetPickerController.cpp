@@ -94,10 +94,7 @@ void MNTAssetPickerController::viewDidLoad() {
     ui::NavigationController::viewDidLoad();
     auto v = view();
     v->setBackgroundColor(mntstyle::appColor(3));
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
 }
 
 void MNTAssetPickerController::viewWillAppear(bool animated) {
@@ -212,10 +209,7 @@ void MNTAssetListViewController::viewDidLoad() {
     MNTBaseViewController::viewDidLoad();
     auto v = view();
     v->setBackgroundColor(mntstyle::appColor(3));
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_overlayTouchObserver = foundation::NotificationCenter::defaultCenter().addObserver(
         ui::kProgressOverlayTouchNotification, nullptr, foundation::dispatch::mainQueue(), [weak](const foundation::Notification&) {

@@ -104,10 +104,7 @@ void MNTPixabayVideoImportViewController::viewDidLoad() {
         });
     auto v = view();
     v->setBackgroundColor(ui::Color::clear());
-    v->setCornerRadius(10);
-    v->setBorderWidth(1);
-    v->setBorderColor(ui::withAlpha(mntstyle::appColor(2), 0.7));
-    v->setClipsToBounds(true);
+    mntstyle::styleCard(*v, mntstyle::appColor(2));
     createSubviews();
     searchVideo(kEditorsChoice);
 }
