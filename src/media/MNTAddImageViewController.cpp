@@ -123,28 +123,24 @@ void MNTAddImageViewController::createSubviews() {
     });
     v->addSubview(m_albumsButton);
 
-    auto searchField = MNTStockSearchField::make("Enter a word to search free stock images & vectors");
+    auto searchField = MNTStockSearchField::make("Enter a word to search free stock images & vectors", {
+        [self] {
+            auto s = self();
+            return s ? s->textFieldShouldReturn() : false;
+        },
+        [self](size_t start, size_t length, const std::string& replacement) {
+            auto s = self();
+            return s ? s->textFieldShouldChange(start, length, replacement) : true;
+        },
+        [self] {
+            if (auto s = self())
+                s->deleteKeywordButtonTapped();
+        },
+    });
     m_searchFieldBackground = searchField.background;
     m_searchTermTextField = searchField.field;
+    m_deleteKeywordButton = searchField.clearButton;
     v->addSubview(m_searchFieldBackground);
-    m_searchTermTextField->shouldReturn = [self](ui::TextInputView&) {
-        auto s = self();
-        return s ? s->textFieldShouldReturn() : false;
-    };
-    m_searchTermTextField->shouldChangeText = [self](ui::TextInputView&, size_t start, size_t length, const std::string& replacement) {
-        auto s = self();
-        return s ? s->textFieldShouldChange(start, length, replacement) : true;
-    };
-
-    m_deleteKeywordButton = ui::View::make<ui::Button>();
-    m_deleteKeywordButton->setTestId("clearButton");
-    m_deleteKeywordButton->setImage(mntstyle::tintedIcon("DeleteCrosIcon", mntstyle::appColor(1)));
-    m_deleteKeywordButton->setBackgroundColor(ui::Color::clear());
-    m_deleteKeywordButton->setHidden(true);
-    m_deleteKeywordButton->addTarget(ui::ControlEventTouchUpInside, [self](ui::Control&) {
-        if (auto s = self())
-            s->deleteKeywordButtonTapped();
-    });
     v->addSubview(m_deleteKeywordButton);
 
     m_mediaTypesSegmentedControl = ui::View::make<ui::SegmentedControl>();

@@ -30,7 +30,7 @@ std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const
     return button;
 }
 
-MNTStockSearchField MNTStockSearchField::make(const std::string& placeholderKey) {
+MNTStockSearchField MNTStockSearchField::make(const std::string& placeholderKey, Handlers handlers) {
     MNTStockSearchField f;
     f.background = ui::View::make();
     f.background->setBackgroundColor(ui::withAlpha(mntstyle::appColor(1), 0.2));
@@ -45,6 +45,17 @@ MNTStockSearchField MNTStockSearchField::make(const std::string& placeholderKey)
     f.field->setTextColor(mntstyle::appColor(1));
     f.field->setBackgroundColor(ui::Color::clear());
     f.background->addSubview(f.field);
+    f.field->shouldReturn = [answer = std::move(handlers.shouldReturn)](ui::TextInputView&) { return answer(); };
+    f.field->shouldChangeText = [answer = std::move(handlers.shouldChange)](ui::TextInputView&, size_t start, size_t length, const std::string& replacement) {
+        return answer(start, length, replacement);
+    };
+
+    f.clearButton = ui::View::make<ui::Button>();
+    f.clearButton->setTestId("clearButton");
+    f.clearButton->setImage(mntstyle::tintedIcon("DeleteCrosIcon", mntstyle::appColor(1)));
+    f.clearButton->setBackgroundColor(ui::Color::clear());
+    f.clearButton->setHidden(true);
+    f.clearButton->addTarget(ui::ControlEventTouchUpInside, [clear = std::move(handlers.clear)](ui::Control&) { clear(); });
     return f;
 }
 

@@ -25,10 +25,18 @@ std::shared_ptr<ui::Button> mntStockTopButton(const std::string& titleKey, const
 
 // The field's look (app colour 1 at 0.2, corner radius 5, a 1-point border) around a text field
 // whose text starts 10 points in, where the platform puts its left view.
+// The search field on its rounded background, with the clear button beside it (hidden until
+// there is text). The handlers answer Return, a text change and a tap on the clear button.
 struct MNTStockSearchField {
+    struct Handlers {
+        std::function<bool()> shouldReturn;
+        std::function<bool(size_t start, size_t length, const std::string& replacement)> shouldChange;
+        std::function<void()> clear;
+    };
     std::shared_ptr<ui::View> background;
     std::shared_ptr<ui::TextField> field;
-    static MNTStockSearchField make(const std::string& placeholderKey);
+    std::shared_ptr<ui::Button> clearButton;
+    static MNTStockSearchField make(const std::string& placeholderKey, Handlers handlers);
 };
 
 // "SEARCH RESULTS POWERED BY" over the service's name as a text mark, on black at 0.7; it never
