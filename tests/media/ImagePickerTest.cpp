@@ -180,7 +180,8 @@ TEST_F(ImagePickerTest, AFetchedImageIsDeliveredAsTheScreenCloses) {
 
 TEST_F(ImagePickerTest, AFailedOrStalledFetchLeavesTheScreenUsable) {
     open();
-    images.setDefaultReply({ 404, "gone", "text/plain" });
+    // The answer waits a little, so the fetch is surely still running when touches are checked.
+    images.setDefaultReply({ 404, "gone", "text/plain", {}, 0.3 });
     tapFirstResult();
     EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
     ASSERT_TRUE(settle([&] { return !screen->isFetching(); }));
