@@ -41,6 +41,12 @@ public:
         if (in.empty())
             return;
         int height = b.height();
+        bool nv12 = b.format() == av::PixelFormat::YUV420BiPlanarVideoRange;
+        // Rows of a tile are a buffer stride apart, too far for the hardware to guess: the
+        // first rows are asked for at once, then each row a few ahead of the one decoded.
+        if (nv12)
+            for (int y = in.y; y < std::min(in.maxY(), in.y + kFetchAhead); ++y)
+                fetchRow(height - 1 - y, in.x, in.w);
         for (int y = in.y; y < in.maxY(); ++y) {
             int r = height - 1 - y;
             int j = y - tile.y;
@@ -49,7 +55,7 @@ public:
             float* B = tile.row(2, j) + (in.x - tile.x);
             float* A = tile.row(3, j) + (in.x - tile.x);
             int n = in.w;
-            if (b.format() == av::PixelFormat::YUV420BiPlanarVideoRange) {
+            if (nv12) {
                 const uint8_t* yr = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + in.x;
                 // Chroma row j sits between luma rows 2j and 2j + 1: a quarter of the neighbour
                 // above (even rows) or below (odd rows).
@@ -57,15 +63,9 @@ public:
                 int j = r / 2, other = (r & 1) ? std::min(j + 1, chromaRows - 1) : std::max(j - 1, 0);
                 kernels::NV12Row row { yr, b.plane(1) + b.stride(1) * static_cast<size_t>(j), b.plane(1) + b.stride(1) * static_cast<size_t>(other),
                                        0.25f, b.planeWidth(1) };
-                // Rows of a tile are a buffer stride apart: fetch the next rows ahead.
-                if (r >= 2) {
-                    const uint8_t* ahead = yr - 2 * b.stride(0);
-                    for (int k = 0; k < n; k += 64)
-                        __builtin_prefetch(ahead + k);
-                    const uint8_t* chromaAhead = b.plane(1) + b.stride(1) * static_cast<size_t>((r - 2) / 2) + (in.x & ~1);
-                    for (int k = 0; k < n; k += 64)
-                        __builtin_prefetch(chromaAhead + k);
-                }
+                // The row a few ahead, so that its lines are on their way.
+                if (y + kFetchAhead < in.maxY())
+                    fetchRow(r - kFetchAhead, in.x, n);
                 kernels::nv12Row(row, in.x, n, m_decode, R, G, B, A);
             } else {
                 const uint8_t* p = b.plane(0) + b.stride(0) * static_cast<size_t>(r) + 4 * static_cast<size_t>(in.x);
@@ -83,6 +83,26 @@ public:
     }
 
 private:
+    static constexpr int kFetchAhead = 4;
+    // Every cache line of a '420v' row's span of n pixels from column x, and of its chroma row.
+    void fetchRow(int r, int x, int n) const {
+        const av::PixelBuffer& b = *m_buffer;
+        fetchLines(b.plane(0) + b.stride(0) * static_cast<size_t>(r) + x, static_cast<size_t>(n));
+        fetchLines(b.plane(1) + b.stride(1) * static_cast<size_t>(r / 2) + (x & ~1), static_cast<size_t>(n) + 2);
+    }
+    static void fetchLines(const uint8_t* from, size_t bytes) {
+        constexpr uintptr_t kLine = 64;
+        const uint8_t* end = from + bytes;
+        for (const uint8_t* q = from - (reinterpret_cast<uintptr_t>(from) & (kLine - 1)); q < end; q += kLine) {
+#if defined(__x86_64__) && defined(__GNUC__)
+            // As an instruction of its own: the compiler counts the builtin as having no effect
+            // and drops a function made only of it.
+            asm volatile("prefetcht0 %0" : : "m"(*q));
+#else
+            __builtin_prefetch(q);
+#endif
+        }
+    }
     av::PixelBufferPtr m_buffer;
     float m_decode[6];
 };
