@@ -320,8 +320,12 @@ TEST(ImagingImage, VideoRangeRowKernelsFollowTheirFormulaAtEveryOffsetAndLength)
     for (auto [x0, n] : { std::pair { 0, 48 }, std::pair { 1, 47 }, std::pair { 2, 33 }, std::pair { 6, 40 }, std::pair { 15, 17 } }) {
         SCOPED_TRACE("from " + std::to_string(x0) + ", " + std::to_string(n) + " pixels");
         std::array<float, 48> r {}, g {}, b {}, a {};
+        for (auto* plane : { &r, &g, &b, &a })
+            plane->fill(-1);  // nothing past the n pixels is written
         k::NV12Row row { luma.data() + x0, near.data(), other.data(), 0.25f, kPairs };
         k::nv12Row(row, x0, n, decode, r.data(), g.data(), b.data(), a.data());
+        for (int i = n; i < 48; ++i)
+            ASSERT_TRUE(r[i] == -1 && g[i] == -1 && b[i] == -1 && a[i] == -1) << "written past the row at " << i;
         for (int i = 0; i < n; ++i) {
             int x = x0 + i, q = x / 2;
             float u = x % 2 ? 0.5f * (pair(q, 0) + pair(q + 1, 0)) : pair(q, 0);

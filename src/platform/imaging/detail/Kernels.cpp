@@ -353,35 +353,49 @@ MNT_AVX2 void rgb8(const uint8_t* y, __m256 U, __m256 V, const float k[6], float
     _mm256_storeu_ps(a, _mm256_set1_ps(1.0f));
 }
 
-// Sixteen pixels a step from an even column while the pair after the block exists; an odd first
-// column and the rest (the right edge repeats its last pair) by the portable loop.
+// Sixteen pixels from column c (absolute; luma at y) to r, g, b, a. Even columns take their
+// pair, odd ones the mean of the pairs either side, so a block from an odd column is the one
+// from the column before with the two kinds of column swapped. Reads pairs c / 2 to c / 2 + 8.
+MNT_AVX2 void nv12Block16(const NV12Row& row, int c, const uint8_t* y, const float k[6], __m256 nearW, __m256 otherW, float* r,
+                          float* g, float* b, float* a) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    int p = c >> 1;
+    __m256 u0, v0, u1, v1;
+    chromaPairs8(row.chroma + 2 * p, row.chromaOther + 2 * p, nearW, otherW, u0, v0);
+    chromaPairs8(row.chroma + 2 * p + 2, row.chromaOther + 2 * p + 2, nearW, otherW, u1, v1);
+    __m256 um = _mm256_mul_ps(half, _mm256_add_ps(u0, u1)), vm = _mm256_mul_ps(half, _mm256_add_ps(v0, v1));
+    __m256 ulo, uhi, vlo, vhi;
+    if (c & 1) {
+        inColumnOrder(um, u1, ulo, uhi);
+        inColumnOrder(vm, v1, vlo, vhi);
+    } else {
+        inColumnOrder(u0, um, ulo, uhi);
+        inColumnOrder(v0, vm, vlo, vhi);
+    }
+    rgb8(y, ulo, vlo, k, r, g, b, a);
+    rgb8(y + 8, uhi, vhi, k, r + 8, g + 8, b + 8, a + 8);
+}
+
+// Sixteen pixels a step while the pair after the block exists; a last part shorter than a step
+// is one more step ending at the last pixel (the pixels it covers again come out the same), and
+// what is left (rows shorter than a step, the right edge that repeats its last pair) goes to the
+// portable loop.
 __attribute__((target("avx2,fma"))) void nv12RowAvx2(const NV12Row& row, int x0, int n, const float k[6], float* r, float* g, float* b,
                                                     float* a) {
+    const __m256 nearW = _mm256_set1_ps(1.0f - row.otherWeight), otherW = _mm256_set1_ps(row.otherWeight);
+    auto fits = [&](int col) { return ((x0 + col) >> 1) + 9 <= row.chromaPairs; };
     int done = 0;
-    if (x0 & 1) {
-        nv12RowPortable(row, x0, 1, k, r, g, b, a);
-        done = 1;
+    for (; done + 16 <= n && fits(done); done += 16)
+        nv12Block16(row, x0 + done, row.luma + done, k, nearW, otherW, r + done, g + done, b + done, a + done);
+    if (done == n)
+        return;
+    if (int last = n - 16; last >= 0 && fits(last)) {
+        nv12Block16(row, x0 + last, row.luma + last, k, nearW, otherW, r + last, g + last, b + last, a + last);
+        return;
     }
-    const __m256 nearW = _mm256_set1_ps(1.0f - row.otherWeight), otherW = _mm256_set1_ps(row.otherWeight), half = _mm256_set1_ps(0.5f);
-    for (; done + 16 <= n; done += 16) {
-        int p = (x0 + done) >> 1;
-        if (p + 9 > row.chromaPairs)
-            break;
-        __m256 u0, v0, u1, v1;
-        chromaPairs8(row.chroma + 2 * p, row.chromaOther + 2 * p, nearW, otherW, u0, v0);
-        chromaPairs8(row.chroma + 2 * p + 2, row.chromaOther + 2 * p + 2, nearW, otherW, u1, v1);
-        __m256 ulo, uhi, vlo, vhi;
-        inColumnOrder(u0, _mm256_mul_ps(half, _mm256_add_ps(u0, u1)), ulo, uhi);
-        inColumnOrder(v0, _mm256_mul_ps(half, _mm256_add_ps(v0, v1)), vlo, vhi);
-        const uint8_t* y = row.luma + done;
-        rgb8(y, ulo, vlo, k, r + done, g + done, b + done, a + done);
-        rgb8(y + 8, uhi, vhi, k, r + done + 8, g + done + 8, b + done + 8, a + done + 8);
-    }
-    if (done < n) {
-        NV12Row rest = row;
-        rest.luma += done;
-        nv12RowPortable(rest, x0 + done, n - done, k, r + done, g + done, b + done, a + done);
-    }
+    NV12Row rest = row;
+    rest.luma += done;
+    nv12RowPortable(rest, x0 + done, n - done, k, r + done, g + done, b + done, a + done);
 }
 #endif
 
