@@ -159,17 +159,22 @@ TEST(ImagingShortcuts, PlacedLayerMatchesBilinearSamplingWorkedHere) {
             return 0;
         return value(i, j)[c];
     };
-    auto context = imaging::Context::create({ 2, 128, 64 });
-    auto out = context->renderPixels(source->transformed(t), -4, -4, 172, 60);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            double X = out.x + x + 0.5, Y = out.y + y + 0.5;
-            double u = inverse.a * X + inverse.c * Y + inverse.tx - 0.5, v = inverse.b * X + inverse.d * Y + inverse.ty - 0.5;
-            int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
-            double wx = u - i, wy = v - j;
-            for (int c = 0; c < 4; ++c) {
-                double expected = (at(i, j, c) * (1 - wx) + at(i + 1, j, c) * wx) * (1 - wy) + (at(i, j + 1, c) * (1 - wx) + at(i + 1, j + 1, c) * wx) * wy;
-                ASSERT_NEAR(out.at(x, y)[c], expected, 1e-4) << "component " << c << " at " << x << ", " << y;
+    // Large tiles (long runs inside) and small ones (regions cut inside the source, so that
+    // runs end at a region's edge).
+    for (auto [tileW, tileH] : { std::pair { 128, 64 }, std::pair { 16, 16 }, std::pair { 40, 6 } }) {
+        SCOPED_TRACE(std::to_string(tileW) + " x " + std::to_string(tileH) + " tiles");
+        auto context = imaging::Context::create({ 2, tileW, tileH });
+        auto out = context->renderPixels(source->transformed(t), -4, -4, 172, 60);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                double X = out.x + x + 0.5, Y = out.y + y + 0.5;
+                double u = inverse.a * X + inverse.c * Y + inverse.tx - 0.5, v = inverse.b * X + inverse.d * Y + inverse.ty - 0.5;
+                int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+                double wx = u - i, wy = v - j;
+                for (int c = 0; c < 4; ++c) {
+                    double expected = (at(i, j, c) * (1 - wx) + at(i + 1, j, c) * wx) * (1 - wy) + (at(i, j + 1, c) * (1 - wx) + at(i + 1, j + 1, c) * wx) * wy;
+                    ASSERT_NEAR(out.at(x, y)[c], expected, 1e-4) << "component " << c << " at " << x << ", " << y;
+                }
             }
-        }
+    }
 }

@@ -704,22 +704,28 @@ __attribute__((target("avx2,fma"))) void bilinearRunAVX2(const float* rgba, size
 
 MNT_KERNEL void sampleLineInterleaved(const float* rgba, int w, int h, float u0, float v0, float du, float dv, int n,
                                       float* const out[4]) {
-    // Positions, weights and tap indices a chunk at a time in plain loops (they vectorise); a
-    // chunk whose taps all lie inside then loads them without a bounds check.
+    // Positions, weights and tap indices a chunk at a time in plain loops (they vectorise). The
+    // positions are linear in i, so a chunk's taps all lie inside when those of its two ends do
+    // (with a margin against rounding); then floor is truncation and no tap needs a bounds check.
     constexpr int kChunk = 64;
+    constexpr float kMargin = 1.0f / 256;
     int index[kChunk];
     float WX[kChunk], WY[kChunk];
     const size_t rowFloats = 4 * static_cast<size_t>(w);
+    const float maxX = static_cast<float>(w - 1) - kMargin, maxY = static_cast<float>(h - 1) - kMargin;
     for (int start = 0; start < n; start += kChunk) {
         int m = std::min(kChunk, n - start);
-        int outside = 0;
-        for (int i = 0; i < m; ++i) {
-            float fx = u0 + du * (start + i), fy = v0 + dv * (start + i);
-            int ix = floorInt(fx), iy = floorInt(fy);
-            WX[i] = fx - ix;
-            WY[i] = fy - iy;
-            index[i] = iy * w + ix;
-            outside |= (ix < 0) | (iy < 0) | (ix + 1 >= w) | (iy + 1 >= h);
+        float xa = u0 + du * start, xb = u0 + du * (start + m - 1), ya = v0 + dv * start, yb = v0 + dv * (start + m - 1);
+        bool outside = !(std::min(xa, xb) >= kMargin && std::max(xa, xb) < maxX && std::min(ya, yb) >= kMargin && std::max(ya, yb) < maxY);
+        if (!outside) {
+            #pragma GCC ivdep
+            for (int i = 0; i < m; ++i) {
+                float fx = u0 + du * (start + i), fy = v0 + dv * (start + i);
+                int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+                WX[i] = fx - static_cast<float>(ix);
+                WY[i] = fy - static_cast<float>(iy);
+                index[i] = iy * w + ix;
+            }
         }
         float* o0 = out[0] + start;
         float* o1 = out[1] + start;
