@@ -150,6 +150,20 @@ MNT_KERNEL void linearOverColor(float* const d[4], size_t n, const float m[4][4]
     const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
     const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
     const float cr = c[0], cg = c[1], cb = c[2], ca = c[3];
+    // A layer at full strength whose step only scales alpha, over a grey-free colour (a black
+    // or transparent canvas): the terms left out are exact zeros and factors of 1.
+    if (k == 1 && m30 == 0 && m31 == 0 && m32 == 0 && cr == 0 && cg == 0 && cb == 0) {
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float r = R[i], g = G[i], b = B[i], a = A[i];
+            float sa = m33 * a;
+            R[i] = m00 * r + m01 * g + m02 * b + m03 * a;
+            G[i] = m10 * r + m11 * g + m12 * b + m13 * a;
+            B[i] = m20 * r + m21 * g + m22 * b + m23 * a;
+            A[i] = sa + ca * (1 - sa);
+        }
+        return;
+    }
     #pragma GCC ivdep
     for (size_t i = 0; i < n; ++i) {
         float r = R[i], g = G[i], b = B[i], a = A[i];
