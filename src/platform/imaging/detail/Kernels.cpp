@@ -599,12 +599,39 @@ MNT_KERNEL void copyFloats(float* dst, const float* src, size_t n) {
         dst[i] = src[i];
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step: the in-lane transpose gives pixels k and k + 4 in one register, and the
+// lane swaps put them in order. The rest by the plain loop.
+__attribute__((target("avx2,fma"))) size_t interleaveAvx2(const float* R, const float* G, const float* B, const float* A, size_t n,
+                                                         float* rgba) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 r = _mm256_loadu_ps(R + i), g = _mm256_loadu_ps(G + i), b = _mm256_loadu_ps(B + i), a = _mm256_loadu_ps(A + i);
+        __m256 t0 = _mm256_unpacklo_ps(r, g), t1 = _mm256_unpackhi_ps(r, g);
+        __m256 t2 = _mm256_unpacklo_ps(b, a), t3 = _mm256_unpackhi_ps(b, a);
+        __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        float* o = rgba + 4 * i;
+        _mm256_storeu_ps(o, _mm256_permute2f128_ps(q0, q1, 0x20));
+        _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(q2, q3, 0x20));
+        _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(q0, q1, 0x31));
+        _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(q2, q3, 0x31));
+    }
+    return i;
+}
+#endif
+
 MNT_KERNEL void interleave(const float* const planes[4], size_t n, float* rgba) {
     const float* R = planes[0];
     const float* G = planes[1];
     const float* B = planes[2];
     const float* A = planes[3];
     size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2)
+        i = interleaveAvx2(R, G, B, A, n, rgba);
+#endif
     for (; i + 4 <= n; i += 4) {
         __m128 r = _mm_loadu_ps(R + i), g = _mm_loadu_ps(G + i), b = _mm_loadu_ps(B + i), a = _mm_loadu_ps(A + i);
         _MM_TRANSPOSE4_PS(r, g, b, a);
