@@ -1,6 +1,6 @@
 // Steps the pipeline leaves out or merges (a background under an opaque part of a layer, a
 // canvas fill under one colour, a layer's opacity taken into its blend, bilinear taps known to
-// lie inside)
+// lie inside, a filter mixed over an opaque part as one matrix)
 // must not change a pixel: each recipe is rendered from sources the pipeline knows (video
 // buffers, colour canvases) and from the same pixels given as plain float pixels, which claim
 // nothing, and from a reference worked here.
@@ -90,6 +90,13 @@ const Case kCases[] = {
           auto a = imaging::sourceOver(imaging::exposureAdjust(s->transformed(placement()), 0.3), canvas({ 0, 0, 0, 1 }));
           auto b = imaging::sourceOver(s->translated(-9, 4), canvas({ 0, 0, 0, 1 }));
           return imaging::screenBlend(imaging::multiplyAlpha(s, 0.5), imaging::dissolveTransition(a, b, 0.4));
+      } },
+    { "a colour filter at half strength over a dissolve with a screen layer, opaque only over the canvas",
+      [](auto& s, auto& canvas) {
+          auto a = imaging::sourceOver(imaging::colorControls(s->transformed(placement()), 1.2, 0.05, 1.1), canvas({ 0, 0, 0, 1 }));
+          auto b = imaging::sourceOver(s->translated(-9, 4), canvas({ 0, 0, 0, 1 }));
+          auto mixed = imaging::screenBlend(imaging::multiplyAlpha(s, 0.5), imaging::dissolveTransition(a, b, 0.4));
+          return imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(mixed, 1), 0.5), mixed);
       } },
 };
 

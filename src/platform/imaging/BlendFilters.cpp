@@ -109,11 +109,32 @@ private:
     float m_k;
 };
 
+bool scalesAlphaOnly(const ColorMatrix4& m) { return m.m[3][0] == 0 && m.m[3][1] == 0 && m.m[3][2] == 0; }
+
+// Where the picture is opaque, a colour step over it (or over another colour step of it) that
+// only scales alpha is itself linear: the foreground's alpha there is the ratio of the alpha
+// scales, and the mix is one matrix. False when it is not such a pair.
+bool mixOverOpaque(const ColorMatrix4& over, const ColorMatrix4& under, ColorMatrix4& mixed) {
+    if (!scalesAlphaOnly(over) || !scalesAlphaOnly(under) || !(under.m[3][3] > 0))
+        return false;
+    float t = over.m[3][3] / under.m[3][3];
+    if (!(t >= 0 && t <= 1))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            mixed.m[i][k] = over.m[i][k] + (1 - t) * under.m[i][k];
+    return true;
+}
+
 // A picture with two colour matrices, the first laid over the second (source-over) in one step.
 class LinearOverImage final : public UnaryImage {
 public:
     LinearOverImage(const ImagePtr& input, const ColorMatrix4& over, const ColorMatrix4& under)
-        : UnaryImage(input, input->extent()), m_over(over), m_under(under) {}
+        : UnaryImage(input, input->extent()), m_over(over), m_under(under) {
+        // Over the picture's opaque part the background's alpha is 1 when the under step keeps
+        // alpha as it is.
+        m_mixes = under.m[3][3] == 1 && mixOverOpaque(over, under, m_mixed);
+    }
     const char* kind() const override { return "linearOver"; }
     Rect opaqueRect() const override {
         const auto& a = m_under.m[3];
@@ -122,6 +143,17 @@ public:
     void render(Tile& tile, RenderState& state) const override {
         state.renderInput(m_input, tile);
         float f[4][4], x[4][4];
+        // A tile where the picture is opaque takes the one matrix.
+        if (m_mixes) {
+            Rect opaque = m_input->opaqueRect();
+            if (!opaque.isNull() && opaque.containsRect(tile.rect().rect())) {
+                for (int i = 0; i < 4; ++i)
+                    for (int k = 0; k < 4; ++k)
+                        f[i][k] = m_mixed.m[i][k];
+                kernels::linear4(tile.p, tile.count(), f);
+                return;
+            }
+        }
         for (int i = 0; i < 4; ++i)
             for (int k = 0; k < 4; ++k)
                 f[i][k] = m_over.m[i][k], x[i][k] = m_under.m[i][k];
@@ -129,7 +161,8 @@ public:
     }
 
 private:
-    ColorMatrix4 m_over, m_under;
+    ColorMatrix4 m_over, m_under, m_mixed;
+    bool m_mixes { false };
 };
 
 // Whether the foreground is opaque over every pixel the background can show.
@@ -138,8 +171,6 @@ bool hides(const ImagePtr& fg, const ImagePtr& bg) {
     Rect opaque = fg->opaqueRect();
     return !cover.empty() && !opaque.isNull() && !opaque.isEmpty() && opaque.containsRect(cover.rect());
 }
-
-bool scalesAlphaOnly(const ColorMatrix4& m) { return m.m[3][0] == 0 && m.m[3][1] == 0 && m.m[3][2] == 0; }
 
 // A colour step of a picture laid over the picture (or over another colour step of the same
 // picture), as a filter is mixed in at a strength: one step instead of two renders and a blend;
@@ -163,17 +194,8 @@ ImagePtr linearOverItself(const ImagePtr& fg, const ImagePtr& bg) {
             return nullptr;
         under = *m;
     }
-    if (bg->isOpaque() && scalesAlphaOnly(*over) && scalesAlphaOnly(under) && under.m[3][3] > 0) {
-        // Where the background's alpha is 1 the foreground's is the ratio of the alpha scales.
-        float t = over->m[3][3] / under.m[3][3];
-        if (t >= 0 && t <= 1) {
-            ColorMatrix4 mixed;
-            for (int i = 0; i < 4; ++i)
-                for (int k = 0; k < 4; ++k)
-                    mixed.m[i][k] = over->m[i][k] + (1 - t) * under.m[i][k];
-            return makeLinearColor(picture, mixed);
-        }
-    }
+    if (ColorMatrix4 mixed; bg->isOpaque() && mixOverOpaque(*over, under, mixed))
+        return makeLinearColor(picture, mixed);
     return std::make_shared<LinearOverImage>(picture, *over, under);
 }
 
