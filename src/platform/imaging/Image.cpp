@@ -243,7 +243,9 @@ public:
             tile.clear();
             return;
         }
-        IRect roi = intersect(coverRect(foundation::applyTransform(tile.rect().rect(), m_inverse)).expanded(2),
+        // Pixel centres lie inside the tile, and a tap reaches less than a pixel past a sample
+        // position: one pixel around the tile's cover holds every tap.
+        IRect roi = intersect(coverRect(foundation::applyTransform(tile.rect().rect(), m_inverse)).expanded(1),
                               coverRect(m_input->extent()).expanded(1));
         if (roi.empty()) {
             tile.clear();
