@@ -646,6 +646,15 @@ MNT_KERNEL void interleave(const float* const planes[4], size_t n, float* rgba) 
 }
 
 namespace {
+// The rows mixed first, then the columns: every path below mixes in this order, so a pixel
+// comes out the same whichever path samples it.
+inline __m128 mixTaps(__m128 p00, __m128 p10, __m128 p01, __m128 p11, float wx, float wy) {
+    __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
+    __m128 left = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), vy));
+    __m128 right = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), vy));
+    return _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), vx));
+}
+
 inline __m128 tap(const float* rgba, int w, int h, int x, int y) {
     if (x < 0 || y < 0 || x >= w || y >= h)
         return _mm_setzero_ps();
@@ -666,10 +675,7 @@ inline __m128 bilinearPixel(const float* rgba, int w, int h, float fx, float fy)
         p00 = tap(rgba, w, h, ix, iy), p10 = tap(rgba, w, h, ix + 1, iy);
         p01 = tap(rgba, w, h, ix, iy + 1), p11 = tap(rgba, w, h, ix + 1, iy + 1);
     }
-    __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
-    __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
-    __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vx));
-    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vy));
+    return mixTaps(p00, p10, p01, p11, wx, wy);
 }
 }  // namespace
 
@@ -678,11 +684,7 @@ namespace {
 inline __m128 bilinearInside(const float* rgba, size_t index, size_t rowFloats, float wx, float wy) {
     const float* q = rgba + 4 * index;
     const float* q1 = q + rowFloats;
-    __m128 p00 = _mm_loadu_ps(q), p10 = _mm_loadu_ps(q + 4), p01 = _mm_loadu_ps(q1), p11 = _mm_loadu_ps(q1 + 4);
-    __m128 vx = _mm_set1_ps(wx), vy = _mm_set1_ps(wy);
-    __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vx));
-    __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vx));
-    return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vy));
+    return mixTaps(_mm_loadu_ps(q), _mm_loadu_ps(q + 4), _mm_loadu_ps(q1), _mm_loadu_ps(q1 + 4), wx, wy);
 }
 
 // Bilinear samples whose taps all lie inside, four planar outputs.
@@ -708,25 +710,29 @@ void bilinearRun(const float* rgba, size_t rowFloats, const int* index, const fl
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MNT_HAS_AVX2_RUN 1
+// A pixel's left and right taps (low and high half), its two rows mixed.
+MNT_AVX2 __m256 rowsMixed(const float* rgba, size_t rowFloats, int index, float wy) {
+    const float* q = rgba + 4 * static_cast<size_t>(index);
+    __m256 top = _mm256_loadu_ps(q), bottom = _mm256_loadu_ps(q + rowFloats);
+    return _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), _mm256_set1_ps(wy)));
+}
+
 // The same with two pixels a register (pixels k and k + 4 of each eight, so that the in-lane
-// transpose gives the planes in order): half the arithmetic, the same operations a pixel.
+// transpose gives the planes in order). A pixel's two taps of a row are neighbours, eight
+// floats in one load: its two rows are mixed in one register, then the two pixels' left and
+// right taps are paired up and mixed.
 __attribute__((target("avx2,fma"))) void bilinearRunAVX2(const float* rgba, size_t rowFloats, const int* index, const float* WX,
                                                           const float* WY, int m, float* const o[4]) {
     const __m256i pick[4] = { _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
                               _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7) };
     int i = 0;
     for (; i + 8 <= m; i += 8) {
-        __m256 wx = _mm256_loadu_ps(WX + i), wy = _mm256_loadu_ps(WY + i);
+        __m256 wx = _mm256_loadu_ps(WX + i);
         __m256 px[4];
         for (int k = 0; k < 4; ++k) {
-            const float* qa = rgba + 4 * static_cast<size_t>(index[i + k]);
-            const float* qb = rgba + 4 * static_cast<size_t>(index[i + k + 4]);
-            __m256 p00 = _mm256_loadu2_m128(qb, qa), p10 = _mm256_loadu2_m128(qb + 4, qa + 4);
-            __m256 p01 = _mm256_loadu2_m128(qb + rowFloats, qa + rowFloats), p11 = _mm256_loadu2_m128(qb + rowFloats + 4, qa + rowFloats + 4);
-            __m256 vx = _mm256_permutevar8x32_ps(wx, pick[k]), vy = _mm256_permutevar8x32_ps(wy, pick[k]);
-            __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), vx));
-            __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), vx));
-            px[k] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), vy));
+            __m256 a = rowsMixed(rgba, rowFloats, index[i + k], WY[i + k]), b = rowsMixed(rgba, rowFloats, index[i + k + 4], WY[i + k + 4]);
+            __m256 left = _mm256_permute2f128_ps(a, b, 0x20), right = _mm256_permute2f128_ps(a, b, 0x31);
+            px[k] = _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), _mm256_permutevar8x32_ps(wx, pick[k])));
         }
         __m256 t0 = _mm256_unpacklo_ps(px[0], px[1]), t1 = _mm256_unpackhi_ps(px[0], px[1]);
         __m256 t2 = _mm256_unpacklo_ps(px[2], px[3]), t3 = _mm256_unpackhi_ps(px[2], px[3]);
