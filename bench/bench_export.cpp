@@ -3,10 +3,11 @@
 // element), built through the project model and the composition builder and written by the
 // movie export with the default preset, against x264 alone encoding the same output pictures
 // (raw, from memory, same settings), the floor (ffmpeg decoding and re-encoding the same sources)
-// and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs (arguments:
-// data folder, pairs; default 3; 0 measures the compositor's CPU alone). Prints the wall times, the peak memory of each process, the
-// median ratios with their range and the compositor's CPU per frame. Sources are generated into
-// bench/data when missing.
+// and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs; the project
+// without its overlay runs against the floor too (arguments: data folder, pairs; default 3; 0
+// measures the compositor's CPU alone). Prints the wall times, the peak memory of each process,
+// the median ratios with their range and the compositor's CPU per frame. Sources are generated
+// into bench/data when missing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -144,6 +146,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "export failed: %s\n", error ? error->description().c_str() : "timed out");
         return url.has_value();
     };
+    // The same project without its overlay (the floor leaves the overlay out), then with it again.
+    auto exportWithoutOverlay = [&](double* seconds) {
+        auto overlayClip = project->overlayClip();
+        // Taken off the track, its file kept in the project for placing it again.
+        MNTOverlayTrack::removeTimeRangesFromOverlayVideoCompositionTrack(project);
+        project->setOverlayClip(nullptr);
+        bool ok = exportOnce(seconds);
+        bool placed = false;
+        std::optional<Error> error;
+        MNTOverlayTrack::setOverlayClip(project, overlayClip, [&](const std::optional<Error>& e) {
+            error = e;
+            placed = true;
+        });
+        if (!wait([&] { return placed; }, 60) || error) {
+            std::fprintf(stderr, "the overlay could not be placed again\n");
+            return false;
+        }
+        return ok;
+    };
+    // BENCH_EXPORT_ONLY=1: one export and its time, for timing the process from outside (=plain:
+    // the project without its overlay).
+    if (const char* only = std::getenv("BENCH_EXPORT_ONLY")) {
+        double seconds = 0;
+        if (!(std::string(only) == "plain" ? exportWithoutOverlay(&seconds) : exportOnce(&seconds)))
+            return 1;
+        std::printf("export: %.2f s\n", seconds);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        return 0;
+    }
     const std::vector<std::string> quiet { "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y" };
     auto ffmpeg = [&](std::vector<std::string> args) {
         args.insert(args.begin(), quiet.begin(), quiet.end());
@@ -187,11 +219,12 @@ int main(int argc, char** argv) {
 
     // The export and the others in turn, repeated: each figure is the median of the pairwise
     // ratios, so one load spike on a shared machine cannot swing it.
-    std::vector<double> toX264, toFloor, toGraph, exportTimes;
+    std::vector<double> toX264, toFloor, toGraph, plainToFloor, exportTimes, plainTimes;
     bench::Run floorRun, graphRun, x264Run;
     for (int pair = 0; pair < pairs; ++pair) {
         double exportSeconds = firstSeconds;
-        if (pair > 0 && !exportOnce(&exportSeconds))
+        double plainSeconds = 0;
+        if ((pair > 0 && !exportOnce(&exportSeconds)) || !exportWithoutOverlay(&plainSeconds))
             return 1;
         x264Run = ffmpeg(x264Args);
         floorRun = ffmpeg(floorArgs());
@@ -201,8 +234,10 @@ int main(int argc, char** argv) {
             fs::remove(raw);
             return 1;
         }
-        std::printf("pair %d: export %.2f s, x264 alone %.2f s, floor %.2f s, graph %.2f s\n", pair + 1, exportSeconds, x264Run.seconds,
-                    floorRun.seconds, graphRun.seconds);
+        std::printf("pair %d: export %.2f s, x264 alone %.2f s, without the overlay %.2f s, floor %.2f s, graph %.2f s\n", pair + 1,
+                    exportSeconds, x264Run.seconds, plainSeconds, floorRun.seconds, graphRun.seconds);
+        plainTimes.push_back(plainSeconds);
+        plainToFloor.push_back(plainSeconds / floorRun.seconds);
         exportTimes.push_back(exportSeconds);
         toX264.push_back(exportSeconds / x264Run.seconds);
         toFloor.push_back(exportSeconds / floorRun.seconds);
@@ -226,6 +261,8 @@ int main(int argc, char** argv) {
     std::printf("ratio export / x264 alone: %.2f (range %.2f to %.2f over %d pairs; goal <= 1.2)\n", median(toX264), minOf(toX264), maxOf(toX264), pairs);
     std::printf("ratio export / floor: %.2f (range %.2f to %.2f; for continuity, the floor leaves out the overlay)\n", median(toFloor), minOf(toFloor),
                 maxOf(toFloor));
+    std::printf("ratio export without the overlay / floor: %.2f (range %.2f to %.2f; %.2f s; goal <= 1.05)\n", median(plainToFloor),
+                minOf(plainToFloor), maxOf(plainToFloor), median(plainTimes));
     std::printf("ratio export / graph: %.2f (range %.2f to %.2f)\n", median(toGraph), minOf(toGraph), maxOf(toGraph));
     std::printf("compositor CPU: %.1f ms per frame (goal <= 8.5)\n", composeMs);
     std::printf("peak memory export / graph: %.2f (goal <= 1.00)\n", static_cast<double>(self.ru_maxrss) / static_cast<double>(graphRun.peakKiB));
