@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "MediaFixtures.hpp"
 #include "av/AssetReader.hpp"
@@ -343,5 +344,88 @@ TEST(ImageGenerator, GrabsKeepTheDisplayShapeAndFindAFirstFrameAfterZero) {
                 EXPECT_GT(p[0], 200) << x << "," << y;
                 EXPECT_GT(p[1], 200) << x << "," << y;
             }
+    }
+}
+
+// An export reads in order with the next segment's decoder prepared ahead and the frames of a
+// source shown again kept: every source frame is the one plain reading gives, and a kept frame
+// is handed out again instead of being decoded anew.
+TEST(FrameSource, PreparedDecodersAndKeptFramesGiveThePlainFrames) {
+    testsupport::TempDir dir;
+    std::string a = dir.file("a.mov"), b = dir.file("b.mov");
+    // B-frames and key frames every 15 frames: loops start away from key frames too.
+    ASSERT_EQ(testsupport::run({ "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", fixtures::numberedSource(30, 2), "-c:v", "libx264",
+                                 "-preset", "fast", "-bf", "3", "-g", "15", "-pix_fmt", "yuv420p", a }),
+              0);
+    ASSERT_TRUE(fixtures::makeNumberedMovie(b, 25, 1.3, false));
+    auto srcA = URLAsset::make(a)->firstTrackWithMediaType(MediaType::Video);
+    auto srcB = URLAsset::make(b)->firstTrackWithMediaType(MediaType::Video);
+    ASSERT_TRUE(srcA && srcB);
+    auto comp = MutableComposition::make();
+    auto main = comp->addMutableTrack(MediaType::Video, 1);
+    auto loop = comp->addMutableTrack(MediaType::Video, 2);
+    // Main: a from 0.5 s, b, then a from 0.2 s twice (a jump back into a source shown before).
+    Time t = Time::zero();
+    auto add = [&](const CompositionTrackPtr& track, const AssetTrackPtr& src, double from, double length) {
+        ASSERT_TRUE(track->insertTimeRange(TimeRange::make(s(from), s(length)), src, t).ok());
+        t = t + s(length);
+    };
+    add(main, srcA, 0.5, 1.0);
+    add(main, srcB, 0, 1.3);
+    add(main, srcA, 0.2, 0.9);
+    add(main, srcA, 0.2, 0.9);
+    // Loop: 0.7 s of a, five times, the last cut short.
+    t = Time::zero();
+    for (int i = 0; i < 4; ++i)
+        add(loop, srcA, 0, 0.7);
+    add(loop, srcA, 0, 0.5);
+    auto vc = plainVideoComposition(comp);
+    const int frames = static_cast<int>(std::floor(comp->duration().seconds() * 30));
+
+    auto read = [&](CompositionFrameSource::Options options) {
+        std::vector<SourceFrameSet> sets;
+        auto fs = CompositionFrameSource::make(comp, vc, options);
+        EXPECT_TRUE(fs.ok());
+        for (int k = 0; fs.ok() && k < frames; ++k) {
+            auto set = fs.value()->sourceFrames(Time::make(k, 30));
+            EXPECT_TRUE(set.ok()) << k;
+            if (set.ok())
+                sets.push_back(std::move(set.value()));
+        }
+        return sets;
+    };
+    auto same = [](const PixelBuffer& x, const PixelBuffer& y) {
+        for (int p = 0; p < 2; ++p)
+            for (int row = 0; row < x.planeHeight(p); ++row)
+                if (std::memcmp(x.plane(p) + x.stride(p) * row, y.plane(p) + y.stride(p) * row, static_cast<size_t>(x.planeWidth(p) * (p + 1))))
+                    return false;
+        return true;
+    };
+    auto plain = read({});
+    CompositionFrameSource::Options prepared;
+    prepared.prepareNextSegments = true;
+    CompositionFrameSource::Options kept = prepared;
+    kept.repeatedSourceCacheBytes = 64 << 20;
+    CompositionFrameSource::Options fewKept = prepared;
+    fewKept.repeatedSourceCacheBytes = 5 * plain[0].frames[0].second->byteSize();
+    for (auto* options : { &prepared, &kept, &fewKept }) {
+        auto got = read(*options);
+        ASSERT_EQ(got.size(), plain.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].frames.size(), plain[k].frames.size());
+            for (size_t i = 0; i < got[k].frames.size(); ++i) {
+                ASSERT_EQ(!got[k].frames[i].second, !plain[k].frames[i].second) << "frame " << k << " track " << i;
+                if (!plain[k].frames[i].second)
+                    continue;  // past the loop track's end
+                EXPECT_TRUE(same(*got[k].frames[i].second, *plain[k].frames[i].second)) << "frame " << k << " track " << i;
+                EXPECT_EQ(compare(got[k].frameTimes[i], plain[k].frameTimes[i]), 0) << "frame " << k << " track " << i;
+            }
+        }
+        if (options == &kept) {
+            // The loop's second pass hands out the first pass's frames; so does the main track's
+            // second run of a from 0.2 s.
+            EXPECT_EQ(got[21 + 3].frames[1].second, got[3].frames[1].second);
+            EXPECT_EQ(got[96 + 2].frames[0].second, got[69 + 2].frames[0].second);
+        }
     }
 }

@@ -33,10 +33,52 @@ struct CompositionFrameSource::Impl {
     PixelFormat sourceFormat { PixelFormat::YUV420BiPlanarVideoRange };
     Size renderSize;
     Time frameDuration;
+    // A decoder opened and brought to the first frame of a segment on a thread of its own.
+    struct PreparedDecoder {
+        TrackSource source;
+        Time segmentStart;
+        std::thread thread;
+        std::mutex lock;
+        std::condition_variable ready;
+        bool done { false };
+        std::unique_ptr<detail::VideoDecoder> decoder;
+        ~PreparedDecoder() {
+            if (thread.joinable())
+                thread.join();
+        }
+        // The decoder once made; null when it failed (the caller then opens its own, which reports
+        // the failure).
+        std::unique_ptr<detail::VideoDecoder> take() {
+            std::unique_lock l(lock);
+            ready.wait(l, [&] { return done; });
+            return std::move(decoder);
+        }
+    };
+    // A decoded frame of a source the track shows more than once, for [time, end) in the
+    // source's time.
+    struct KeptFrame {
+        Time time, end;
+        PixelBufferPtr buffer;
+    };
     struct TrackState {
         std::unique_ptr<detail::VideoDecoder> decoder;
+        std::unique_ptr<PreparedDecoder> prepared;
+        bool scanned { false };
+        std::vector<TrackSource> repeatedSources;  // shown by more than one segment
+        std::string keptPath;
+        int keptStream { -1 };
+        std::vector<KeptFrame> kept;  // in time order
+        const KeptFrame* keptFrameAt(const TrackSource& source, const Time& t) const;
+        void keep(const TrackSource& source, const detail::VideoDecoder::Frame& frame, size_t& budget);
     };
+    bool prepareNextSegments { false };
+    size_t keptBytesLeft { 0 };
     std::map<int32_t, TrackState> tracks;
+
+    // Starts making a decoder shown `first` (source time) at the segment starting at `segmentStart`.
+    void prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first);
+    // Within a lead of the segment's end, prepares the next segment's decoder when it needs one.
+    void prepareAfter(TrackState& state, const CompositionTrack& track, const CompositionTrackSegment& seg, const Time& t);
     std::mutex cancelLock;
     std::vector<std::weak_ptr<AsynchronousVideoCompositionRequest>> inFlight;
 };
@@ -89,6 +131,8 @@ Result<std::unique_ptr<CompositionFrameSource>> CompositionFrameSource::make(con
             outFormat = f;
     if (outFormat == PixelFormat::None)
         outFormat = PixelFormat::YUV420BiPlanarVideoRange;
+    m.prepareNextSegments = options.prepareNextSegments;
+    m.keptBytesLeft = options.repeatedSourceCacheBytes;
     m.renderContext = std::make_shared<VideoCompositionRenderContext>(m.renderSize, outFormat, m.videoComposition);
     m.compositor->renderContextChanged(m.renderContext);
     return src;
@@ -101,6 +145,107 @@ Time CompositionFrameSource::frameDuration() const { return m_impl->frameDuratio
 PixelFormat CompositionFrameSource::outputPixelFormat() const { return m_impl->renderContext->pixelFormat(); }
 int CompositionFrameSource::maximumConcurrentRequests() const { return m_impl->compositor->maximumConcurrentRequests(); }
 const CustomVideoCompositorPtr& CompositionFrameSource::compositor() const { return m_impl->compositor; }
+
+namespace {
+bool sameSource(const TrackSource& a, const TrackSource& b) { return a.path == b.path && a.streamIndex == b.streamIndex; }
+
+// The sources a track shows in more than one segment.
+std::vector<TrackSource> repeatedSources(const CompositionTrack& track) {
+    std::vector<TrackSource> seen, repeated;
+    for (auto& seg : track.segments()) {
+        if (seg.empty || !seg.sourceTrack)
+            continue;
+        const TrackSource& source = seg.sourceTrack->source();
+        auto has = [&](const std::vector<TrackSource>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const TrackSource& x) { return sameSource(x, source); });
+        };
+        if (!has(seen))
+            seen.push_back(source);
+        else if (!has(repeated))
+            repeated.push_back(source);
+    }
+    return repeated;
+}
+}  // namespace
+
+const CompositionFrameSource::Impl::KeptFrame* CompositionFrameSource::Impl::TrackState::keptFrameAt(const TrackSource& source,
+                                                                                                    const Time& t) const {
+    if (kept.empty() || keptPath != source.path || keptStream != source.streamIndex)
+        return nullptr;
+    auto it = std::upper_bound(kept.begin(), kept.end(), t, [](const Time& x, const KeptFrame& f) { return compare(x, f.time) < 0; });
+    if (it == kept.begin())
+        return nullptr;
+    --it;
+    return compare(t, it->end) < 0 ? &*it : nullptr;
+}
+
+void CompositionFrameSource::Impl::TrackState::keep(const TrackSource& source, const detail::VideoDecoder::Frame& frame, size_t& budget) {
+    bool repeated = std::any_of(repeatedSources.begin(), repeatedSources.end(), [&](const TrackSource& r) { return sameSource(r, source); });
+    if (!repeated || !frame.buffer || !frame.time.isNumeric() || !frame.duration.isNumeric() || compare(frame.duration, Time::zero()) <= 0)
+        return;
+    if (keptPath != source.path || keptStream != source.streamIndex) {
+        // One source kept a track: the one it shows now.
+        for (auto& f : kept)
+            budget += f.buffer->byteSize();
+        kept.clear();
+        keptPath = source.path;
+        keptStream = source.streamIndex;
+    }
+    if (frame.buffer->byteSize() > budget)
+        return;
+    auto it = std::upper_bound(kept.begin(), kept.end(), frame.time, [](const Time& x, const KeptFrame& f) { return compare(x, f.time) < 0; });
+    if (it != kept.begin() && compare(std::prev(it)->time, frame.time) == 0)
+        return;
+    kept.insert(it, KeptFrame { frame.time, frame.time + frame.duration, frame.buffer });
+    budget -= frame.buffer->byteSize();
+}
+
+// Within this much of a segment's end, the next segment's decoder is made ready: more than the
+// few tenths of a second a frame-threaded decoder takes to give its first frame at the reader's
+// pace (an export reads several times faster than real time).
+constexpr double kPrepareLeadSeconds = 2.0;
+
+void CompositionFrameSource::Impl::prepareAfter(TrackState& state, const CompositionTrack& track, const CompositionTrackSegment& seg,
+                                                const Time& t) {
+    if (state.prepared || !state.decoder)
+        return;
+    const Time end = seg.target.end();
+    if ((end - t).seconds() > kPrepareLeadSeconds)
+        return;
+    auto next = track.segmentForTrackTime(end);
+    if (!next || next->empty || !next->sourceTrack)
+        return;
+    const TrackSource& source = next->sourceTrack->source();
+    if (source.path.empty() || source.bytes)
+        return;
+    const Time first = next->sourceTimeForTargetTime(next->target.start);
+    // The same source going on where this segment stops needs no new decoder, nor does a frame
+    // already kept.
+    if (sameSource(source, seg.sourceTrack->source()) && compare(first, seg.source.end()) == 0)
+        return;
+    if (state.keptFrameAt(source, first))
+        return;
+    prepare(state, source, next->target.start, first);
+}
+
+void CompositionFrameSource::Impl::prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first) {
+    auto prepared = std::make_unique<PreparedDecoder>();
+    prepared->source = source;
+    prepared->segmentStart = segmentStart;
+    PreparedDecoder* p = prepared.get();
+    const PixelFormat format = sourceFormat;
+    p->thread = std::thread([p, first, format] {
+        std::unique_ptr<detail::VideoDecoder> decoder;
+        if (auto opened = detail::VideoDecoder::open(p->source, decoderThreads()))
+            if (opened.value()->frameAt(first, format))
+                decoder = std::move(opened.value());
+        std::lock_guard l(p->lock);
+        p->decoder = std::move(decoder);
+        p->done = true;
+        p->ready.notify_all();
+    });
+    state.prepared = std::move(prepared);
+}
 
 Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
     Impl& m = *m_impl;
@@ -116,6 +261,21 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
     } else {
         tracks = m.composition->compositionTracksWithMediaType(MediaType::Video);
     }
+    if (m.prepareNextSegments) {
+        // Tracks that need a new decoder now open theirs side by side.
+        for (auto& track : tracks) {
+            auto seg = track->segmentForTrackTime(t);
+            if (!seg || seg->empty || !seg->sourceTrack)
+                continue;
+            const TrackSource& source = seg->sourceTrack->source();
+            auto& state = m.tracks[track->trackID()];
+            if (source.path.empty() || source.bytes || state.prepared || (state.decoder && sameSource(source, { state.decoder->path(), state.decoder->streamIndex() })))
+                continue;
+            const Time at = seg->sourceTimeForTargetTime(t);
+            if (!state.keptFrameAt(source, at))
+                m.prepare(state, source, seg->target.start, at);
+        }
+    }
     for (auto& track : tracks) {
         auto seg = track->segmentForTrackTime(t);
         PixelBufferPtr frame;
@@ -123,17 +283,40 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
         if (seg && !seg->empty && seg->sourceTrack && !seg->sourceTrack->source().path.empty()) {
             const TrackSource& source = seg->sourceTrack->source();
             auto& state = m.tracks[track->trackID()];
+            const Time at = seg->sourceTimeForTargetTime(t);
+            if (m.keptBytesLeft > 0 && !state.scanned) {
+                state.scanned = true;
+                state.repeatedSources = repeatedSources(*track);
+            }
+            if (auto keptFrame = state.keptFrameAt(source, at)) {
+                set.frames.emplace_back(track->trackID(), keptFrame->buffer);
+                set.frameTimes.push_back(keptFrame->time);
+                if (m.prepareNextSegments)
+                    m.prepareAfter(state, *track, *seg, t);
+                continue;
+            }
+            if (state.prepared && compare(state.prepared->segmentStart, seg->target.start) <= 0) {
+                // Reached (or passed) the prepared segment: its decoder replaces the old one.
+                auto prepared = std::move(state.prepared);
+                if (compare(prepared->segmentStart, seg->target.start) == 0 && sameSource(prepared->source, source))
+                    if (auto decoder = prepared->take())
+                        state.decoder = std::move(decoder);
+            }
             if (!state.decoder || state.decoder->path() != source.path || state.decoder->streamIndex() != source.streamIndex) {
                 auto opened = detail::VideoDecoder::open(source, decoderThreads());
                 if (!opened)
                     return opened.error();
                 state.decoder = std::move(opened.value());
             }
-            auto decoded = state.decoder->frameAt(seg->sourceTimeForTargetTime(t), m.sourceFormat);
+            auto decoded = state.decoder->frameAt(at, m.sourceFormat);
             if (!decoded)
                 return decoded.error();
             frame = decoded->buffer;
             frameTime = decoded->time;
+            if (!state.repeatedSources.empty())
+                state.keep(source, *decoded, m.keptBytesLeft);
+            if (m.prepareNextSegments)
+                m.prepareAfter(state, *track, *seg, t);
         }
         set.frames.emplace_back(track->trackID(), std::move(frame));
         set.frameTimes.push_back(frameTime);

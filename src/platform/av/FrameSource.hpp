@@ -32,6 +32,14 @@ public:
         PixelFormat outputFormat { PixelFormat::YUV420BiPlanarVideoRange };
         // Output size when the video composition has none (the first video track's display size).
         Size renderSize;
+        // For callers reading times in order (an export): the decoder of a track's next segment
+        // is opened and brought to its first frame on a thread of its own ahead of time, so a
+        // loop back to a source's start or a new clip does not stall the reader.
+        bool prepareNextSegments { false };
+        // Up to this many bytes of a track's decoded frames are kept when the track shows the
+        // same source again later (a looped overlay), so each loop after the first is not
+        // decoded again. 0: none kept.
+        size_t repeatedSourceCacheBytes { 0 };
     };
     static foundation::Result<std::unique_ptr<CompositionFrameSource>> make(const AssetPtr& asset, const VideoCompositionPtr& videoComposition,
                                                                             Options options);
