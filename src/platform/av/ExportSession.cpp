@@ -187,11 +187,26 @@ struct ExportSession::Run {
     std::vector<float> audioBuffer;
     int64_t audioDone { 0 };
     std::optional<Error> failure;
+    // While the video is written, the audio is mixed and encoded on a thread of its own (the AAC
+    // encoder takes about a twentieth of the movie's length, which would hold up the thread that
+    // feeds x264), kept half a second ahead of the video so the file stays interleaved.
+    std::thread audioThread;
+    std::mutex audioLock;
+    std::condition_variable audioWake;
+    int64_t audioTarget { 0 };
+    bool videoEnded { false };
+    std::atomic<bool> audioFailed { false };
+    std::optional<Error> audioFailure;
 
     // Checks the request and opens the mixer, the frame source and the writer.
     std::optional<Error> setUp();
-    // Writes the mixed audio up to the sample; false on a failure (kept in `failure`).
-    bool pumpAudio(int64_t untilSample);
+    // Writes the mixed audio up to the sample; false on a failure (kept in `error`).
+    bool pumpAudio(int64_t untilSample, std::optional<Error>& error);
+    void startAudioThread();
+    // Lets the audio thread write up to the sample.
+    void audioUpTo(int64_t untilSample);
+    // Ends the audio thread and takes over its failure (writeRemainingAudio writes the rest).
+    void joinAudioThread();
     // Decodes, composes and encodes every frame in order.
     void writeVideo();
     void writeRemainingAudio();
@@ -248,6 +263,8 @@ std::optional<Error> ExportSession::Run::openFrames() {
         return std::nullopt;
     CompositionFrameSource::Options opts;
     opts.outputFormat = PixelFormat::YUV420BiPlanarVideoRange;
+    opts.prepareNextSegments = true;
+    opts.repeatedSourceCacheBytes = size_t { 512 } << 20;
     if (!session.m_videoComposition && session.m_preset == kExportPreset1920x1080)
         sizeForPreset();
     opts.renderSize = presetFrameSize;
@@ -316,7 +333,7 @@ std::optional<Error> ExportSession::Run::openWriter() {
     return std::nullopt;
 }
 
-bool ExportSession::Run::pumpAudio(int64_t untilSample) {
+bool ExportSession::Run::pumpAudio(int64_t untilSample, std::optional<Error>& error) {
     if (!mixer)
         return true;
     const int rate = settings.audioSampleRate, channels = settings.audioChannels;
@@ -326,7 +343,7 @@ bool ExportSession::Run::pumpAudio(int64_t untilSample) {
         audioBuffer.resize(static_cast<size_t>(n * channels));
         auto got = mixer->read(audioBuffer.data(), n);
         if (!got) {
-            failure = got.error();
+            error = got.error();
             return false;
         }
         if (got.value() <= 0)
@@ -338,12 +355,66 @@ bool ExportSession::Run::pumpAudio(int64_t untilSample) {
         sb.audioData.assign(reinterpret_cast<const uint8_t*>(audioBuffer.data()),
                             reinterpret_cast<const uint8_t*>(audioBuffer.data() + got.value() * channels));
         if (!audioInput->appendSampleBuffer(sb)) {
-            failure = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The audio could not be written"));
+            error = writer->error().value_or(makeAVError(kAVErrorWriteFailed, "The audio could not be written"));
             return false;
         }
         audioDone += got.value();
     }
     return true;
+}
+
+void ExportSession::Run::startAudioThread() {
+    if (!mixer)
+        return;
+    audioThread = std::thread([this] {
+        std::optional<Error> error;
+        for (;;) {
+            int64_t target = 0;
+            bool ended = false;
+            {
+                std::unique_lock lock(audioLock);
+                audioWake.wait(lock, [&] { return videoEnded || audioTarget > audioDone || session.m_cancel.load(); });
+                target = audioTarget;
+                ended = videoEnded;
+            }
+            if (session.m_cancel)
+                break;
+            if (ended)
+                break;
+            if (!pumpAudio(target, error))
+                break;
+        }
+        std::lock_guard lock(audioLock);
+        if (error) {
+            audioFailure = std::move(error);
+            audioFailed = true;
+        }
+    });
+}
+
+void ExportSession::Run::audioUpTo(int64_t untilSample) {
+    if (!audioThread.joinable())
+        return;
+    {
+        std::lock_guard lock(audioLock);
+        if (untilSample <= audioTarget)
+            return;
+        audioTarget = untilSample;
+    }
+    audioWake.notify_one();
+}
+
+void ExportSession::Run::joinAudioThread() {
+    if (!audioThread.joinable())
+        return;
+    {
+        std::lock_guard lock(audioLock);
+        videoEnded = true;
+    }
+    audioWake.notify_one();
+    audioThread.join();
+    if (audioFailure && !failure)
+        failure = std::move(audioFailure);
 }
 
 bool ExportSession::Run::appendFrame(int64_t index, const PixelBufferPtr& frame) {
@@ -431,6 +502,7 @@ void ExportSession::Run::writeVideo() {
     const int ahead = std::max(window, 32);
     auto pipe = std::make_shared<FramePipeline>();
     std::thread producer(produceFrames, pipe, frames, range, frameDuration, frameCount, window, ahead, std::cref(session.m_cancel));
+    startAudioThread();
     PixelBufferPtr last;
     int64_t composedFrames = 0;
     for (int64_t k = 0; k < frameCount; ++k) {
@@ -462,9 +534,10 @@ void ExportSession::Run::writeVideo() {
         }
         if (!appendFrame(k, last))
             break;
-        Time next = Time::make(frameDuration.value * (k + 1), frameDuration.timescale);
-        if (!pumpAudio(samplesAt(next, rate) + rate / 10))
+        if (audioFailed)
             break;
+        Time next = Time::make(frameDuration.value * (k + 1), frameDuration.timescale);
+        audioUpTo(samplesAt(next, rate) + rate / 2);
         {
             std::lock_guard lock(session.m_lock);
             session.m_stats.framesWritten = k + 1;
@@ -479,6 +552,7 @@ void ExportSession::Run::writeVideo() {
         pipe->cv.notify_all();
     }
     producer.join();
+    joinAudioThread();
     if (!failure && !session.m_cancel && frameCount > 0 && composedFrames == 0)
         failure = makeAVError(kAVErrorNoDataCaptured, "No picture could be made for the movie");
     if (failure || session.m_cancel)
@@ -494,7 +568,7 @@ void ExportSession::Run::writeRemainingAudio() {
         return;
     const int64_t audioTotal = mixer->totalFrames();
     while (audioDone < audioTotal && !session.m_cancel) {
-        if (!pumpAudio(audioDone + settings.audioSampleRate))
+        if (!pumpAudio(audioDone + settings.audioSampleRate, failure))
             break;
         if (!frames)
             session.m_progress = static_cast<float>(audioDone) / static_cast<float>(std::max<int64_t>(audioTotal, 1));
