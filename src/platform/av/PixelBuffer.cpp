@@ -1,7 +1,10 @@
 #include "av/PixelBuffer.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "foundation/PixelLimits.hpp"
 
@@ -10,6 +13,30 @@ namespace {
 constexpr size_t kAlign = 64;
 size_t alignUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 }  // namespace
+
+namespace detail {
+namespace {
+constexpr size_t kMappedPixelBytes = size_t { 1 } << 20;
+}  // namespace
+
+void* allocatePixels(size_t bytes) {
+    if (bytes < kMappedPixelBytes)
+        return ::operator new(bytes);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+void freePixels(void* p, size_t bytes) {
+    if (!p)
+        return;
+    if (bytes < kMappedPixelBytes)
+        ::operator delete(p);
+    else
+        munmap(p, bytes);
+}
+}  // namespace detail
 
 const char* pixelFormatName(PixelFormat f) {
     switch (f) {
@@ -135,7 +162,7 @@ PixelBufferPtr PixelBufferPool::makeBuffer() {
         auto fresh = PixelBuffer::create(m_format, m_width, m_height);
         if (!fresh)
             return nullptr;
-        buffer = std::make_unique<PixelBuffer>(*fresh);
+        buffer = std::make_unique<PixelBuffer>(std::move(*fresh));
     }
     std::weak_ptr<PixelBufferPool> weakPool = shared_from_this();
     return PixelBufferPtr(buffer.release(), [weakPool](PixelBuffer* b) {

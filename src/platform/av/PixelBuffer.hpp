@@ -59,6 +59,23 @@ struct YCbCrEncoder {
     float cbR, cbG, cbB, crR, crG, crB;
 };
 
+namespace detail {
+// Pixel memory: a megabyte or more is mapped from the system and given back when freed, so the
+// hundreds of frames an export passes through do not stay resident in the allocator's heap.
+void* allocatePixels(size_t bytes);
+void freePixels(void* p, size_t bytes);
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { freePixels(p, n * sizeof(T)); }
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+}  // namespace detail
+
 class PixelBuffer {
 public:
     // nullptr, with the reason when asked, when the format is not set or the size is not positive
@@ -93,7 +110,7 @@ private:
     int m_width { 0 };
     int m_height { 0 };
     std::vector<Plane> m_planes;
-    std::vector<uint8_t> m_storage;
+    std::vector<uint8_t, detail::PixelAllocator<uint8_t>> m_storage;
     YCbCrEncoding m_encoding;
 };
 

@@ -124,7 +124,9 @@ VideoCompositionRenderContext::VideoCompositionRenderContext(Size size, PixelFor
     : m_size(size), m_videoComposition(std::move(vc)) {
     int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
     if (w > 0 && h > 0 && format != PixelFormat::None)
-        m_pool = PixelBufferPool::create(format, w, h, 16);
+        // An export keeps up to 32 composed frames ahead of its encoder: every one of them goes
+        // back to the pool, so new frames need no fresh memory (which costs page faults).
+        m_pool = PixelBufferPool::create(format, w, h, 40);
 }
 
 PixelBufferPtr VideoCompositionRenderContext::newPixelBuffer() const { return m_pool ? m_pool->makeBuffer() : nullptr; }
