@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,38 +90,53 @@ int main(int argc, char** argv) {
                 project->videoComposition()->renderSize().height);
 
     // The compositor's own CPU: every frame decoded and composed, less the same frames decoded
-    // alone, in process CPU time per frame.
-    auto compositorMs = [&]() -> double {
-        auto made = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
-        auto decodeOnly = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
-        if (!made.ok() || !decodeOnly.ok()) {
-            std::fprintf(stderr, "frame source failed\n");
-            return -1;
-        }
+    // alone, in process CPU time per frame. The two sides take turns a second of frames at a
+    // time, so a change in the machine's load falls on both; three runs give the median and range.
+    struct ComposeFigure {
+        double median, low, high;
+    };
+    auto compositorMs = [&]() -> std::optional<ComposeFigure> {
         const int count = static_cast<int>(std::llround(project->duration().seconds() * 30));
-        double c0 = processCpu();
-        for (int i = 0; i < count; ++i)
-            (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
-        double decodeCpu = processCpu() - c0;
-        int composed = 0;
-        c0 = processCpu();
-        for (int i = 0; i < count; ++i) {
-            auto set = (*made)->sourceFrames(Time::make(i, 30));
-            if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
-                ++composed;
+        std::vector<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            auto made = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+            auto decodeOnly = av::CompositionFrameSource::make(project->composition(), project->videoComposition());
+            if (!made.ok() || !decodeOnly.ok()) {
+                std::fprintf(stderr, "frame source failed\n");
+                return std::nullopt;
+            }
+            double decodeCpu = 0, bothCpu = 0;
+            int composed = 0;
+            for (int from = 0; from < count; from += 30) {
+                const int to = std::min(count, from + 30);
+                double c0 = processCpu();
+                for (int i = from; i < to; ++i)
+                    (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
+                double c1 = processCpu();
+                for (int i = from; i < to; ++i) {
+                    auto set = (*made)->sourceFrames(Time::make(i, 30));
+                    if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
+                        ++composed;
+                }
+                decodeCpu += c1 - c0;
+                bothCpu += processCpu() - c1;
+            }
+            if (composed != count) {
+                std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
+                return std::nullopt;
+            }
+            runs.push_back(std::max(0.0, bothCpu - decodeCpu) * 1000 / count);
         }
-        double bothCpu = processCpu() - c0;
-        if (composed != count) {
-            std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
-            return -1;
-        }
-        return std::max(0.0, bothCpu - decodeCpu) * 1000 / count;
+        return ComposeFigure { median(runs), minOf(runs), maxOf(runs) };
+    };
+    auto printCompositor = [](const ComposeFigure& f) {
+        std::printf("compositor CPU: %.1f ms per frame (range %.1f to %.1f over 3 runs; goal <= 8.5)\n", f.median, f.low, f.high);
     };
     if (pairs == 0) {
-        double ms = compositorMs();
-        if (ms < 0)
+        auto figure = compositorMs();
+        if (!figure)
             return 1;
-        std::printf("compositor CPU: %.1f ms per frame (goal <= 8.5)\n", ms);
+        printCompositor(*figure);
         std::error_code ec;
         fs::remove_all(home, ec);
         return 0;
@@ -247,8 +263,8 @@ int main(int argc, char** argv) {
     struct rusage self {};
     getrusage(RUSAGE_SELF, &self);
 
-    double composeMs = compositorMs();
-    if (composeMs < 0)
+    auto composeFigure = compositorMs();
+    if (!composeFigure)
         return 1;
 
     double exportMedian = median(exportTimes);
@@ -264,7 +280,7 @@ int main(int argc, char** argv) {
     std::printf("ratio export without the overlay / floor: %.2f (range %.2f to %.2f; %.2f s; goal <= 1.05)\n", median(plainToFloor),
                 minOf(plainToFloor), maxOf(plainToFloor), median(plainTimes));
     std::printf("ratio export / graph: %.2f (range %.2f to %.2f)\n", median(toGraph), minOf(toGraph), maxOf(toGraph));
-    std::printf("compositor CPU: %.1f ms per frame (goal <= 8.5)\n", composeMs);
+    printCompositor(*composeFigure);
     std::printf("peak memory export / graph: %.2f (goal <= 1.00)\n", static_cast<double>(self.ru_maxrss) / static_cast<double>(graphRun.peakKiB));
     std::error_code ec;
     fs::remove_all(home, ec);
