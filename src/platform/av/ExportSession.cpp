@@ -1,10 +1,13 @@
 #include "av/ExportSession.hpp"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "av/AssetWriter.hpp"
 #include "av/FrameSource.hpp"
@@ -612,6 +615,11 @@ void ExportSession::Run::finish(std::chrono::steady_clock::time_point started) {
 }
 
 void ExportSession::run() {
+    // Blocks of a megabyte or more (decoded and composed frames) come from the system and go
+    // back to it when freed: with the allocator's moving threshold they would stay resident in
+    // its heap, export after export.
+    static std::once_flag mappedLargeBlocks;
+    std::call_once(mappedLargeBlocks, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
     auto started = std::chrono::steady_clock::now();
     m_status = ExportStatus::Exporting;
     Run exportRun { *this };
