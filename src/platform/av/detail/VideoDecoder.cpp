@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace av::detail {
 
 using foundation::Result;
@@ -131,7 +135,16 @@ PixelBufferPtr VideoDecoder::convert(const AVFrame* f, PixelFormat format) {
             const uint8_t* u = f->data[1] + static_cast<ptrdiff_t>(f->linesize[1]) * y;
             const uint8_t* v = f->data[2] + static_cast<ptrdiff_t>(f->linesize[2]) * y;
             uint8_t* d = out->plane(1) + out->stride(1) * y;
-            for (int x = 0; x < cw; ++x) {
+            int x = 0;
+#if defined(__SSE2__)
+            for (; x + 16 <= cw; x += 16) {
+                __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + x));
+                __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), _mm_unpacklo_epi8(cb, cr));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x + 16), _mm_unpackhi_epi8(cb, cr));
+            }
+#endif
+            for (; x < cw; ++x) {
                 d[2 * x] = u[x];
                 d[2 * x + 1] = v[x];
             }
