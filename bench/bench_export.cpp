@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
                 project->videoComposition()->renderSize().height);
 
     // The compositor's own CPU: every frame decoded and composed, less the same frames decoded
-    // alone, in process CPU time per frame. The two sides take turns a second of frames at a
-    // time, so a change in the machine's load falls on both; three runs give the median and range.
+    // alone, in process CPU time per frame; the two passes take turns three times and the figure
+    // is the median (with the range) of the three differences.
     struct ComposeFigure {
         double median, low, high;
     };
@@ -105,22 +105,18 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "frame source failed\n");
                 return std::nullopt;
             }
-            double decodeCpu = 0, bothCpu = 0;
+            double c0 = processCpu();
+            for (int i = 0; i < count; ++i)
+                (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
+            double decodeCpu = processCpu() - c0;
             int composed = 0;
-            for (int from = 0; from < count; from += 30) {
-                const int to = std::min(count, from + 30);
-                double c0 = processCpu();
-                for (int i = from; i < to; ++i)
-                    (void)(*decodeOnly)->sourceFrames(Time::make(i, 30));
-                double c1 = processCpu();
-                for (int i = from; i < to; ++i) {
-                    auto set = (*made)->sourceFrames(Time::make(i, 30));
-                    if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
-                        ++composed;
-                }
-                decodeCpu += c1 - c0;
-                bothCpu += processCpu() - c1;
+            c0 = processCpu();
+            for (int i = 0; i < count; ++i) {
+                auto set = (*made)->sourceFrames(Time::make(i, 30));
+                if (set.ok() && (*made)->composeAndWait(std::move(*set)).ok())
+                    ++composed;
             }
+            double bothCpu = processCpu() - c0;
             if (composed != count) {
                 std::fprintf(stderr, "%d of %d frames composed\n", composed, count);
                 return std::nullopt;
