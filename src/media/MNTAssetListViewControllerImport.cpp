@@ -104,18 +104,7 @@ void MNTAssetListViewController::processAssets() {
         } else if (me->runCount() != 1) {
             me->tellDelegateFinished();
         } else if (url && direct) {
-            auto key = me->m_runItems.front().key();
-            me->createNewVideoClipWithAssetURL(*url, source, true, true, [weak, key](const std::optional<Error>& error) {
-                auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
-                if (!me)
-                    return;
-                if (error) {
-                    me->finishRun(error, false);
-                    return;
-                }
-                me->m_importedItems.insert(key);
-                me->tellDelegateFinished();
-            });
+            me->addClipAndEndRun(*url, source, true, true, me->m_runItems.front().key());
         } else if (url) {
             // One video alone, a library file or an exported composition: checked, then copied.
             me->checkAndProcessAssetWithAssetURL(*url, source, false);
@@ -159,6 +148,23 @@ void MNTAssetListViewController::finishItem(int, ItemCompletion completion, cons
 void MNTAssetListViewController::goOn(int index, ItemCompletion completion) {
     m_preparingAssetIndex = index + 1;
     prepareAssetsToImportAtIndex(index + 1, std::move(completion));
+}
+
+void MNTAssetListViewController::addClipAndEndRun(const std::string& url, MNTImportSource source, bool deleteSource, bool createdFromImage,
+                                                  const std::string& key) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    createNewVideoClipWithAssetURL(url, source, deleteSource, createdFromImage, [weak, key](const std::optional<Error>& error) {
+        auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
+        if (!me)
+            return;
+        if (error) {
+            me->finishRun(error, false);
+            return;
+        }
+        if (!key.empty())
+            me->m_importedItems.insert(key);
+        me->tellDelegateFinished();
+    });
 }
 
 void MNTAssetListViewController::addPreparedMovie(int index, const std::string& url, MNTImportSource source, bool deleteSource,
@@ -481,18 +487,7 @@ void MNTAssetListViewController::checkAndProcessAssetWithAssetURL(const std::str
                 return;
             }
             std::string key = me->m_stockImport || me->m_runItems.empty() ? std::string() : me->m_runItems.front().key();
-            me->createNewVideoClipWithAssetURL(url, source, deleteSource, false, [weak, key](const std::optional<Error>& error) {
-                auto me = std::dynamic_pointer_cast<MNTAssetListViewController>(weak.lock());
-                if (!me)
-                    return;
-                if (error) {
-                    me->finishRun(error, false);
-                    return;
-                }
-                if (!key.empty())
-                    me->m_importedItems.insert(key);
-                me->tellDelegateFinished();
-            });
+            me->addClipAndEndRun(url, source, deleteSource, false, key);
         });
     });
 }

@@ -207,6 +207,9 @@ private:
     void presentAlbumChooser();
     void finishRun(const std::optional<foundation::Error>& error, bool lookUp);
     void tellDelegateFinished();
+    // Adds the movie as a clip and ends the run: with the add's error, or with the item marked
+    // imported (an empty key marks nothing).
+    void addClipAndEndRun(const std::string& url, MNTImportSource source, bool deleteSource, bool createdFromImage, const std::string& key);
     void finishItem(int index, ItemCompletion completion, const std::optional<std::string>& url, bool direct, MNTImportSource source,
                     const std::optional<foundation::Error>& error);
     void goOn(int index, ItemCompletion completion);
