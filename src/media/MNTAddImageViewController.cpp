@@ -123,20 +123,7 @@ void MNTAddImageViewController::createSubviews() {
     });
     v->addSubview(m_albumsButton);
 
-    auto searchField = MNTStockSearchField::make("Enter a word to search free stock images & vectors", {
-        [self] {
-            auto s = self();
-            return s ? s->textFieldShouldReturn() : false;
-        },
-        [self](size_t start, size_t length, const std::string& replacement) {
-            auto s = self();
-            return s ? s->textFieldShouldChange(start, length, replacement) : true;
-        },
-        [self] {
-            if (auto s = self())
-                s->deleteKeywordButtonTapped();
-        },
-    });
+    auto searchField = MNTStockSearchField::make("Enter a word to search free stock images & vectors", MNTStockSearchField::answeredBy(self));
     m_searchFieldBackground = searchField.background;
     m_searchTermTextField = searchField.field;
     m_deleteKeywordButton = searchField.clearButton;

@@ -145,20 +145,7 @@ void MNTPixabayVideoImportViewController::createSubviews() {
     v->addSubview(m_importButton);
 
     // The field's look; the text starts 10 points in, where the platform puts its left view.
-    auto searchField = MNTStockSearchField::make("Enter a word to search free stock videos", {
-        [self] {
-            auto s = self();
-            return s ? s->textFieldShouldReturn() : false;
-        },
-        [self](size_t start, size_t length, const std::string& replacement) {
-            auto s = self();
-            return s ? s->textFieldShouldChange(start, length, replacement) : true;
-        },
-        [self] {
-            if (auto s = self())
-                s->deleteKeywordButtonTapped();
-        },
-    });
+    auto searchField = MNTStockSearchField::make("Enter a word to search free stock videos", MNTStockSearchField::answeredBy(self));
     m_searchFieldBackground = searchField.background;
     m_searchTermTextField = searchField.field;
     m_deleteKeywordButton = searchField.clearButton;

@@ -82,6 +82,8 @@ public:
     void importButtonTapped();
     void backButtonTapped() { dismissViewController(); }
     void deleteKeywordButtonTapped();
+    bool textFieldShouldReturn();
+    bool textFieldShouldChange(size_t start, size_t length, const std::string& replacement);
     void dismissViewController() override;
 
     void viewDidLoad() override;
@@ -94,8 +96,6 @@ public:
 
 private:
     void createSubviews();
-    bool textFieldShouldReturn();
-    bool textFieldShouldChange(size_t start, size_t length, const std::string& replacement);
     void overlayTouched();
     void showResults(const nlohmann::json& records);
     void hideResults();

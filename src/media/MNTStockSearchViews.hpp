@@ -37,6 +37,25 @@ struct MNTStockSearchField {
     std::shared_ptr<ui::TextField> field;
     std::shared_ptr<ui::Button> clearButton;
     static MNTStockSearchField make(const std::string& placeholderKey, Handlers handlers);
+    // Answers by a screen's textFieldShouldReturn, textFieldShouldChange and
+    // deleteKeywordButtonTapped, for as long as `screen()` still gives it.
+    template <class ScreenGetter>
+    static Handlers answeredBy(ScreenGetter screen) {
+        return {
+            [screen] {
+                auto s = screen();
+                return s ? s->textFieldShouldReturn() : false;
+            },
+            [screen](size_t start, size_t length, const std::string& replacement) {
+                auto s = screen();
+                return s ? s->textFieldShouldChange(start, length, replacement) : true;
+            },
+            [screen] {
+                if (auto s = screen())
+                    s->deleteKeywordButtonTapped();
+            },
+        };
+    }
 };
 
 // "SEARCH RESULTS POWERED BY" over the service's name as a text mark, on black at 0.7; it never
