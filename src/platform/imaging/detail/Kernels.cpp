@@ -335,76 +335,79 @@ MNT_KERNEL void nv12RowPortable(const NV12Row& row, int x0, int n, const float k
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MNT_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-// Eight Cb and eight Cr of interleaved pairs, mixed from the nearest and the next nearest chroma
-// row and centred on 0.
-MNT_AVX2 void chromaPairs8(const uint8_t* near, const uint8_t* other, __m256 nearW, __m256 otherW, __m256& u, __m256& v) {
-    const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-    const __m256 bias = _mm256_set1_ps(128.0f);
-    __m128i cn = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near)), split);
-    __m128i co = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other)), split);
-    __m256 nu = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(cn)), nv = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(cn, 8)));
-    __m256 ou = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(co)), ov = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(co, 8)));
-    u = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(nearW, nu), _mm256_mul_ps(otherW, ou)), bias);
-    v = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(nearW, nv), _mm256_mul_ps(otherW, ov)), bias);
-}
+// The row's decode factors, broadcast once per row. Chroma arrives eight times its value (see
+// nv12Block16), so its factors are an eighth of av::YCbCrDecoder's.
+struct NV12Factors {
+    __m256 lumaScale, lumaShift, crToR, cbToG, crToG, cbToB;
+};
 
-// Sixteen columns in order from eight pairs (the even columns) and the means of neighbouring
-// pairs (the odd ones).
-MNT_AVX2 void inColumnOrder(__m256 even, __m256 odd, __m256& lo, __m256& hi) {
-    __m256 a0 = _mm256_unpacklo_ps(even, odd), a1 = _mm256_unpackhi_ps(even, odd);
-    lo = _mm256_permute2f128_ps(a0, a1, 0x20);
-    hi = _mm256_permute2f128_ps(a0, a1, 0x31);
+MNT_AVX2 NV12Factors nv12Factors(const float k[6]) {
+    return { _mm256_set1_ps(k[1]), _mm256_set1_ps(-k[0] * k[1]), _mm256_set1_ps(k[2] / 8), _mm256_set1_ps(k[3] / 8),
+             _mm256_set1_ps(k[4] / 8), _mm256_set1_ps(k[5] / 8) };
 }
 
 MNT_AVX2 __m256 clamp01x8(__m256 x) { return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)); }
 
-MNT_AVX2 void rgb8(const uint8_t* y, __m256 U, __m256 V, const float k[6], float* r, float* g, float* b, float* a) {
+// Eight pixels: luma bytes at y and, per column, Cb in the low and Cr in the high 16 bits of a
+// 32-bit lane (signed, eight times their value centred on 0).
+MNT_AVX2 void rgb8(const uint8_t* y, __m256i chroma, const NV12Factors& f, float* r, float* g, float* b, float* a) {
     __m256 luma = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y))));
-    __m256 yy = _mm256_mul_ps(_mm256_sub_ps(luma, _mm256_set1_ps(k[0])), _mm256_set1_ps(k[1]));
-    _mm256_storeu_ps(r, clamp01x8(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[2]), V))));
-    _mm256_storeu_ps(g, clamp01x8(_mm256_add_ps(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[3]), U)), _mm256_mul_ps(_mm256_set1_ps(k[4]), V))));
-    _mm256_storeu_ps(b, clamp01x8(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(k[5]), U))));
+    __m256 yy = _mm256_fmadd_ps(luma, f.lumaScale, f.lumaShift);
+    __m256 u = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(chroma, 16), 16));
+    __m256 v = _mm256_cvtepi32_ps(_mm256_srai_epi32(chroma, 16));
+    _mm256_storeu_ps(r, clamp01x8(_mm256_fmadd_ps(f.crToR, v, yy)));
+    _mm256_storeu_ps(g, clamp01x8(_mm256_fmadd_ps(f.cbToG, u, _mm256_fmadd_ps(f.crToG, v, yy))));
+    _mm256_storeu_ps(b, clamp01x8(_mm256_fmadd_ps(f.cbToB, u, yy)));
     _mm256_storeu_ps(a, _mm256_set1_ps(1.0f));
+}
+
+// Pairs p to p + 7 (16 bytes at row) of the nearest and the other chroma row, mixed 3:1 in
+// 16-bit integers: four times the mixed value.
+MNT_AVX2 __m256i mixedPairs8(const uint8_t* near, const uint8_t* other) {
+    __m256i n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near)));
+    __m256i o = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other)));
+    return _mm256_add_epi16(_mm256_add_epi16(n, _mm256_slli_epi16(n, 1)), o);
 }
 
 // Sixteen pixels from column c (absolute; luma at y) to r, g, b, a. Even columns take their
 // pair, odd ones the mean of the pairs either side, so a block from an odd column is the one
 // from the column before with the two kinds of column swapped. Reads pairs c / 2 to c / 2 + 8.
-MNT_AVX2 void nv12Block16(const NV12Row& row, int c, const uint8_t* y, const float k[6], __m256 nearW, __m256 otherW, float* r,
-                          float* g, float* b, float* a) {
-    const __m256 half = _mm256_set1_ps(0.5f);
+// The chroma rows mix a quarter of the other row in (the only weight this path takes), in
+// integers: every value is exact until it meets the float factors.
+MNT_AVX2 void nv12Block16(const NV12Row& row, int c, const uint8_t* y, const NV12Factors& f, float* r, float* g, float* b, float* a) {
+    const __m256i centre = _mm256_set1_epi16(8 * 128);
     int p = c >> 1;
-    __m256 u0, v0, u1, v1;
-    chromaPairs8(row.chroma + 2 * p, row.chromaOther + 2 * p, nearW, otherW, u0, v0);
-    chromaPairs8(row.chroma + 2 * p + 2, row.chromaOther + 2 * p + 2, nearW, otherW, u1, v1);
-    __m256 um = _mm256_mul_ps(half, _mm256_add_ps(u0, u1)), vm = _mm256_mul_ps(half, _mm256_add_ps(v0, v1));
-    __m256 ulo, uhi, vlo, vhi;
-    if (c & 1) {
-        inColumnOrder(um, u1, ulo, uhi);
-        inColumnOrder(vm, v1, vlo, vhi);
-    } else {
-        inColumnOrder(u0, um, ulo, uhi);
-        inColumnOrder(v0, vm, vlo, vhi);
-    }
-    rgb8(y, ulo, vlo, k, r, g, b, a);
-    rgb8(y + 8, uhi, vhi, k, r + 8, g + 8, b + 8, a + 8);
+    __m256i m0 = mixedPairs8(row.chroma + 2 * p, row.chromaOther + 2 * p);
+    __m256i m1 = mixedPairs8(row.chroma + 2 * p + 2, row.chromaOther + 2 * p + 2);
+    __m256i means = _mm256_sub_epi16(_mm256_add_epi16(m0, m1), centre);
+    __m256i pairs = _mm256_sub_epi16(_mm256_slli_epi16((c & 1) ? m1 : m0, 1), centre);
+    // One Cb Cr pair is one 32-bit lane: interleave the two kinds of column, then put the
+    // 128-bit halves in column order.
+    __m256i first = (c & 1) ? means : pairs, second = (c & 1) ? pairs : means;
+    __m256i lo = _mm256_unpacklo_epi32(first, second), hi = _mm256_unpackhi_epi32(first, second);
+    rgb8(y, _mm256_permute2x128_si256(lo, hi, 0x20), f, r, g, b, a);
+    rgb8(y + 8, _mm256_permute2x128_si256(lo, hi, 0x31), f, r + 8, g + 8, b + 8, a + 8);
 }
 
 // Sixteen pixels a step while the pair after the block exists; a last part shorter than a step
 // is one more step ending at the last pixel (the pixels it covers again come out the same), and
 // what is left (rows shorter than a step, the right edge that repeats its last pair) goes to the
-// portable loop.
+// portable loop, as does any other chroma weight.
 __attribute__((target("avx2,fma"))) void nv12RowAvx2(const NV12Row& row, int x0, int n, const float k[6], float* r, float* g, float* b,
                                                     float* a) {
-    const __m256 nearW = _mm256_set1_ps(1.0f - row.otherWeight), otherW = _mm256_set1_ps(row.otherWeight);
+    if (row.otherWeight != 0.25f) {
+        nv12RowPortable(row, x0, n, k, r, g, b, a);
+        return;
+    }
+    const NV12Factors f = nv12Factors(k);
     auto fits = [&](int col) { return ((x0 + col) >> 1) + 9 <= row.chromaPairs; };
     int done = 0;
     for (; done + 16 <= n && fits(done); done += 16)
-        nv12Block16(row, x0 + done, row.luma + done, k, nearW, otherW, r + done, g + done, b + done, a + done);
+        nv12Block16(row, x0 + done, row.luma + done, f, r + done, g + done, b + done, a + done);
     if (done == n)
         return;
     if (int last = n - 16; last >= 0 && fits(last)) {
-        nv12Block16(row, x0 + last, row.luma + last, k, nearW, otherW, r + last, g + last, b + last, a + last);
+        nv12Block16(row, x0 + last, row.luma + last, f, r + last, g + last, b + last, a + last);
         return;
     }
     NV12Row rest = row;
