@@ -1,15 +1,17 @@
 // Steps the pipeline leaves out or merges (a background under an opaque part of a layer, a
 // canvas fill under one colour, a layer's opacity taken into its blend, bilinear taps known to
-// lie inside, a filter mixed over an opaque part as one matrix)
-// must not change a pixel: each recipe is rendered from sources the pipeline knows (video
+// lie inside, a filter mixed over an opaque part as one matrix, a background's colour step run
+// in its blend) must not change a pixel: each recipe is rendered from sources the pipeline knows (video
 // buffers, colour canvases) and from the same pixels given as plain float pixels, which claim
 // nothing, and from a reference worked here.
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ImagingTestSupport.hpp"
 #include "imaging/Filters.hpp"
+#include "imaging/detail/Kernels.hpp"
 
 using namespace imagingtest;
 using foundation::AffineTransform;
@@ -98,6 +100,17 @@ const Case kCases[] = {
           auto mixed = imaging::screenBlend(imaging::multiplyAlpha(s, 0.5), imaging::dissolveTransition(a, b, 0.4));
           return imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(mixed, 1), 0.5), mixed);
       } },
+    { "a cropped screen layer at half strength over a colour filter at half strength on colour controls",
+      [](auto& s, auto&) {
+          auto adjusted = imaging::colorControls(s, 1.2, 0.05, 1.1);
+          auto filtered = imaging::sourceOver(imaging::multiplyAlpha(imaging::sepiaTone(adjusted, 1), 0.5), adjusted);
+          return imaging::screenBlend(imaging::multiplyAlpha(s->cropped(Rect::make(3, 2, 50, 36)), 0.5), filtered);
+      } },
+    { "a cropped layer at half strength over colour controls",
+      [](auto& s, auto&) {
+          return imaging::sourceOver(imaging::multiplyAlpha(s->cropped(Rect::make(3, 2, 50, 36)), 0.5), imaging::colorControls(s, 1.2, 0.05, 1.1));
+      } },
+    { "an opaque screen layer over an opaque picture", [](auto& s, auto&) { return imaging::screenBlend(s->translated(6, -4), s); } },
 };
 
 void expectSamePixels(const ImagePtr& fast, const ImagePtr& plain) {
@@ -184,4 +197,48 @@ TEST(ImagingShortcuts, PlacedLayerMatchesBilinearSamplingWorkedHere) {
                 }
             }
     }
+}
+
+TEST(ImagingShortcuts, BlendWithTheBackgroundsColourStepMatchesTheTwoSteps) {
+    // The fused kernel against the colour step and then the blend, over lengths that leave a
+    // tail after the wide steps; opaque inputs both with the alpha planes known to be 1 and not.
+    namespace k = imaging::detail::kernels;
+    const float adjust[4][4] = { { 1.1f, 0.05f, -0.02f, 0.04f }, { 0.03f, 0.9f, 0.01f, 0.02f }, { -0.01f, 0.07f, 1.2f, -0.03f }, { 0, 0, 0, 1 } };
+    const float general[4][4] = { { 0.8f, 0.1f, 0, 0.05f }, { 0, 1, 0.2f, 0 }, { 0.1f, 0, 0.9f, 0 }, { 0.1f, 0.05f, 0, 0.7f } };
+    struct Case {
+        const char* name;
+        k::BlendMode mode;
+        const float (*m)[4];
+        bool opaqueInputs, claimOpaque;
+    };
+    const Case cases[] = {
+        { "screen, opaque", k::BlendMode::Screen, adjust, true, true },
+        { "screen, opaque not claimed", k::BlendMode::Screen, adjust, true, false },
+        { "screen, translucent", k::BlendMode::Screen, general, false, false },
+        { "source over, opaque", k::BlendMode::SourceOver, adjust, true, true },
+        { "source over, translucent", k::BlendMode::SourceOver, general, false, false },
+        { "multiply, translucent", k::BlendMode::Multiply, general, false, false },
+    };
+    for (const auto& c : cases)
+        for (size_t n : { size_t(1), size_t(37), size_t(64) }) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " pixels");
+            std::vector<float> bg(4 * n), fg(4 * n);
+            for (size_t i = 0; i < n; ++i) {
+                float a = c.opaqueInputs ? 1 : 0.2f + 0.8f * ((i * 7) % 11) / 10.0f, fa = c.opaqueInputs ? 1 : 0.1f + 0.9f * ((i * 5) % 13) / 12.0f;
+                for (int p = 0; p < 3; ++p) {
+                    bg[p * n + i] = a * ((i * (p + 3) + 1) % 17) / 16.0f;
+                    fg[p * n + i] = fa * ((i * (p + 5) + 2) % 19) / 18.0f;
+                }
+                bg[3 * n + i] = a, fg[3 * n + i] = fa;
+            }
+            std::vector<float> fused = bg, reference = bg;
+            float* const d[4] = { fused.data(), fused.data() + n, fused.data() + 2 * n, fused.data() + 3 * n };
+            float* const r[4] = { reference.data(), reference.data() + n, reference.data() + 2 * n, reference.data() + 3 * n };
+            const float* const s[4] = { fg.data(), fg.data() + n, fg.data() + 2 * n, fg.data() + 3 * n };
+            k::linearBlend(c.mode, d, s, n, c.m, 0.5f, c.claimOpaque);
+            k::linear4(r, n, c.m);
+            k::blend(c.mode, r, s, n, 0, 0.5f);
+            for (size_t i = 0; i < 4 * n; ++i)
+                ASSERT_NEAR(fused[i], reference[i], 1e-6f) << "component " << i / n << " of pixel " << i % n;
+        }
 }

@@ -22,6 +22,10 @@ namespace {
 
 enum class Mode { SourceOver, Screen, Multiply, Overlay, Lighten, Exclusion, Dissolve };
 
+bool keepsAlpha(const ColorMatrix4& m) { return m.m[3][0] == 0 && m.m[3][1] == 0 && m.m[3][2] == 0 && m.m[3][3] == 1; }
+// Whether an opaque rect (null when nothing is known) holds the area.
+bool covers(const Rect& opaque, const Rect& area) { return !opaque.isNull() && opaque.containsRect(area); }
+
 class BlendImage final : public Image {
 public:
     // fg is laid at opacity k (its colour and alpha times k).
@@ -69,6 +73,26 @@ public:
                 }
                 state.renderInput(m_fg, tile);
                 kernels::sourceOverColor(tile.p, tile.count(), color, m_k);
+                return;
+            }
+        }
+        if (fgHere && (m_mode == Mode::Screen || m_mode == Mode::SourceOver) && !state.materialized(m_bg.get())) {
+            // A colour step of the background runs in the blend's pass, and where both sides
+            // are opaque the alpha planes are left as they are (1).
+            const ColorMatrix4* m = linearColorMatrix(*m_bg);
+            const ImagePtr& under = m ? m_bg->input(0) : m_bg;
+            bool opaque = (!m || keepsAlpha(*m)) && covers(under->opaqueRect(), area) && covers(m_fg->opaqueRect(), area);
+            if (m || opaque) {
+                state.renderInput(under, tile);
+                ScratchTile fgTile(tile.rect());
+                state.renderInput(m_fg, fgTile.tile);
+                float f[4][4];
+                ColorMatrix4 identity;
+                const ColorMatrix4& step = m ? *m : identity;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        f[i][j] = step.m[i][j];
+                kernels::linearBlend(kernelMode(), tile.p, fgTile.tile.p, tile.count(), f, m_k, opaque);
                 return;
             }
         }

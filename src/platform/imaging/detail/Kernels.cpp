@@ -276,6 +276,79 @@ MNT_KERNEL void blend(BlendMode mode, float* const d[4], const float* const s[4]
     }
 }
 
+MNT_KERNEL void linearBlend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, const float m[4][4], float k,
+                            bool opaque) {
+    if (mode != BlendMode::SourceOver && mode != BlendMode::Screen) {
+        linear4(d, n, m);
+        blend(mode, d, s, n, 0, k);
+        return;
+    }
+    float* __restrict dr = d[0];
+    float* __restrict dg = d[1];
+    float* __restrict db = d[2];
+    float* __restrict da = d[3];
+    const float* __restrict sr = s[0];
+    const float* __restrict sg = s[1];
+    const float* __restrict sb = s[2];
+    const float* __restrict sa = s[3];
+    const float m00 = m[0][0], m01 = m[0][1], m02 = m[0][2], m03 = m[0][3];
+    const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], m13 = m[1][3];
+    const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
+    const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
+    const bool screen = mode == BlendMode::Screen;
+    if (opaque) {
+        // Both alphas are 1: the alpha column of m is an offset, the foreground's alpha is k,
+        // and the result's alpha (k + 1 − k, or k + (1 − k)) stays 1.
+        const float u = 1 - k;
+        if (screen) {
+            #pragma GCC ivdep
+            for (size_t i = 0; i < n; ++i) {
+                float r = dr[i], g = dg[i], b = db[i];
+                float xr = m00 * r + m01 * g + m02 * b + m03, xg = m10 * r + m11 * g + m12 * b + m13, xb = m20 * r + m21 * g + m22 * b + m23;
+                float fr = k * sr[i], fg = k * sg[i], fb = k * sb[i];
+                dr[i] = fr + xr - fr * xr;
+                dg[i] = fg + xg - fg * xg;
+                db[i] = fb + xb - fb * xb;
+            }
+        } else {
+            #pragma GCC ivdep
+            for (size_t i = 0; i < n; ++i) {
+                float r = dr[i], g = dg[i], b = db[i];
+                float xr = m00 * r + m01 * g + m02 * b + m03, xg = m10 * r + m11 * g + m12 * b + m13, xb = m20 * r + m21 * g + m22 * b + m23;
+                dr[i] = k * sr[i] + xr * u;
+                dg[i] = k * sg[i] + xg * u;
+                db[i] = k * sb[i] + xb * u;
+            }
+        }
+        return;
+    }
+    if (screen) {
+        #pragma GCC ivdep
+        for (size_t i = 0; i < n; ++i) {
+            float r = dr[i], g = dg[i], b = db[i], a = da[i];
+            float xr = m00 * r + m01 * g + m02 * b + m03 * a, xg = m10 * r + m11 * g + m12 * b + m13 * a;
+            float xb = m20 * r + m21 * g + m22 * b + m23 * a, xa = m30 * r + m31 * g + m32 * b + m33 * a;
+            float fr = k * sr[i], fg = k * sg[i], fb = k * sb[i], fa = k * sa[i];
+            dr[i] = fr + xr - fr * xr;
+            dg[i] = fg + xg - fg * xg;
+            db[i] = fb + xb - fb * xb;
+            da[i] = fa + xa - fa * xa;
+        }
+        return;
+    }
+    #pragma GCC ivdep
+    for (size_t i = 0; i < n; ++i) {
+        float r = dr[i], g = dg[i], b = db[i], a = da[i];
+        float xr = m00 * r + m01 * g + m02 * b + m03 * a, xg = m10 * r + m11 * g + m12 * b + m13 * a;
+        float xb = m20 * r + m21 * g + m22 * b + m23 * a, xa = m30 * r + m31 * g + m32 * b + m33 * a;
+        float fa = k * sa[i], u = 1 - fa;
+        dr[i] = k * sr[i] + xr * u;
+        dg[i] = k * sg[i] + xg * u;
+        db[i] = k * sb[i] + xb * u;
+        da[i] = fa + xa * u;
+    }
+}
+
 namespace {
 
 MNT_KERNEL void nv12RowPortable(const NV12Row& row, int x0, int n, const float k[6], float* __restrict r, float* __restrict g,

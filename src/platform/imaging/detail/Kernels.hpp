@@ -16,6 +16,11 @@ enum class BlendMode { SourceOver, Screen, Multiply, Exclusion, Lighten, Overlay
 // d = blend(k·s over d) for all four planes; t is the dissolve time (d·t + s·(1 − t)). The
 // foreground's factor k (an opacity) costs no pass of its own.
 void blend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, float t, float k = 1);
+// blend with the background first taken through the colour matrix m (d = m·d), in one pass.
+// opaque: every pixel of both inputs has alpha 1 (and m keeps alpha), so the result's alpha is
+// 1 too and the alpha planes are neither read nor written. Source-over and screen run fused;
+// the other modes run the two steps.
+void linearBlend(BlendMode mode, float* const d[4], const float* const s[4], size_t n, const float m[4][4], float k, bool opaque);
 // d = k·d + c·(1 − k·d.a) for all four planes: d at opacity k laid over the one premultiplied
 // colour c.
 void sourceOverColor(float* const d[4], size_t n, const float c[4], float k = 1);
