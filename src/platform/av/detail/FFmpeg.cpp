@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace av::detail {
 
 namespace {
@@ -117,7 +119,20 @@ void FormatCloser::operator()(AVFormatContext* c) const {
     }
 }
 
-foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes) {
+namespace {
+bool headerDescribesVideo(const AVFormatContext* fmt) {
+    if (!fmt->iformat || std::strncmp(fmt->iformat->name, "mov,", 4) != 0)
+        return false;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* p = fmt->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->codec_id == AV_CODEC_ID_NONE || p->width <= 0 || p->height <= 0))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes, StreamInfo info) {
     AVFormatContext* raw = nullptr;
     if (bytes) {
         raw = avformat_alloc_context();
@@ -148,6 +163,10 @@ foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourc
             return ffError(kAVErrorFileFormatNotRecognized, "The file is not a movie that can be opened", err);
     }
     FormatPtr fmt(raw);
+    // Finding the stream info decodes each stream's first frame, which for a detailed key frame
+    // costs as much as the decoder's own first frame.
+    if (info == StreamInfo::FromHeaderWhenComplete && headerDescribesVideo(fmt.get()))
+        return fmt;
     int err = avformat_find_stream_info(fmt.get(), nullptr);
     if (err < 0)
         return ffError(kAVErrorFileFormatNotRecognized, "The movie's streams could not be read", err);

@@ -55,10 +55,20 @@ int64_t ptsFromTimeFloor(const Time& t, AVRational tb);
 // Rounded to nearest.
 int64_t ptsFromTimeRound(const Time& t, AVRational tb);
 
+// How much of a file openInput reads before it returns.
+enum class StreamInfo {
+    Found,  // the streams' parameters found by reading and decoding their first packets
+    // A QuickTime or MPEG-4 file whose header gives every video stream's codec and size is
+    // returned as its header describes it, without decoding (a decoder of its own reads the
+    // rest); any other file is read as with Found.
+    FromHeaderWhenComplete,
+};
 // Opens a file for reading (demuxer probed, stream info found); with bytes, reads them through
 // a custom I/O context that the returned context owns.
-foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes = nullptr);
-inline foundation::Result<FormatPtr> openInput(const TrackSource& source) { return openInput(source.path, source.bytes); }
+foundation::Result<FormatPtr> openInput(const std::string& path, const ByteSourcePtr& bytes = nullptr, StreamInfo info = StreamInfo::Found);
+inline foundation::Result<FormatPtr> openInput(const TrackSource& source, StreamInfo info = StreamInfo::Found) {
+    return openInput(source.path, source.bytes, info);
+}
 // A decoder for a stream, multithreaded when threads != 1.
 foundation::Result<CodecPtr> openDecoder(AVStream* stream, int threads = 0);
 

@@ -13,7 +13,7 @@ using foundation::Result;
 using foundation::Status;
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::open(const TrackSource& source, int threads) {
-    auto fmt = MNT_TRY(openInput(source));
+    auto fmt = MNT_TRY(openInput(source, StreamInfo::FromHeaderWhenComplete));
     if (source.streamIndex < 0 || source.streamIndex >= static_cast<int>(fmt->nb_streams))
         return makeAVError(kAVErrorDecodeFailed, "The video stream is missing");
     AVStream* st = fmt->streams[source.streamIndex];
