@@ -386,6 +386,9 @@ TEST(FrameSource, PreparedDecodersAndKeptFramesGiveThePlainFrames) {
         std::vector<SourceFrameSet> sets;
         auto fs = CompositionFrameSource::make(comp, vc, options);
         EXPECT_TRUE(fs.ok());
+        // As an export does: the first frame's decoders start opening before the first read.
+        if (fs.ok())
+            fs.value()->prepareFramesAt(Time::zero());
         for (int k = 0; fs.ok() && k < frames; ++k) {
             auto set = fs.value()->sourceFrames(Time::make(k, 30));
             EXPECT_TRUE(set.ok()) << k;

@@ -276,6 +276,8 @@ std::optional<Error> ExportSession::Run::openFrames() {
         return made.error();
     frames = std::move(made.value());
     frameDuration = frames->frameDuration();
+    // The first frame's decoders open while the writer and its encoder are set up.
+    frames->prepareFramesAt(range.start);
     return std::nullopt;
 }
 

@@ -79,6 +79,10 @@ struct CompositionFrameSource::Impl {
     void prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first);
     // Within a lead of the segment's end, prepares the next segment's decoder when it needs one.
     void prepareAfter(TrackState& state, const CompositionTrack& track, const CompositionTrackSegment& seg, const Time& t);
+    // The video tracks whose frames the instruction needs (every video track when it names none).
+    std::vector<CompositionTrackPtr> tracksFor(const InstructionPtr& instruction) const;
+    // Tracks that need a new decoder at t open theirs side by side.
+    void prepareTracksAt(const std::vector<CompositionTrackPtr>& tracks, const Time& t);
     std::mutex cancelLock;
     std::vector<std::weak_ptr<AsynchronousVideoCompositionRequest>> inFlight;
 };
@@ -247,35 +251,46 @@ void CompositionFrameSource::Impl::prepare(TrackState& state, const TrackSource&
     state.prepared = std::move(prepared);
 }
 
+std::vector<CompositionTrackPtr> CompositionFrameSource::Impl::tracksFor(const InstructionPtr& instruction) const {
+    std::vector<CompositionTrackPtr> tracks;
+    std::vector<int32_t> required = instruction ? instruction->requiredSourceTrackIDs() : std::vector<int32_t> {};
+    if (required.empty())
+        return composition->compositionTracksWithMediaType(MediaType::Video);
+    for (int32_t id : required)
+        if (auto tr = composition->compositionTrack(id); tr && tr->mediaType() == MediaType::Video)
+            tracks.push_back(tr);
+    return tracks;
+}
+
+void CompositionFrameSource::Impl::prepareTracksAt(const std::vector<CompositionTrackPtr>& tracks, const Time& t) {
+    for (auto& track : tracks) {
+        auto seg = track->segmentForTrackTime(t);
+        if (!seg || seg->empty || !seg->sourceTrack)
+            continue;
+        const TrackSource& source = seg->sourceTrack->source();
+        auto& state = this->tracks[track->trackID()];
+        if (source.path.empty() || source.bytes || state.prepared || (state.decoder && sameSource(source, { state.decoder->path(), state.decoder->streamIndex() })))
+            continue;
+        const Time at = seg->sourceTimeForTargetTime(t);
+        if (!state.keptFrameAt(source, at))
+            prepare(state, source, seg->target.start, at);
+    }
+}
+
+void CompositionFrameSource::prepareFramesAt(const Time& t) {
+    Impl& m = *m_impl;
+    if (m.prepareNextSegments)
+        m.prepareTracksAt(m.tracksFor(m.videoComposition->instructionForTime(t)), t);
+}
+
 Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
     Impl& m = *m_impl;
     SourceFrameSet set;
     set.time = t;
     set.instruction = m.videoComposition->instructionForTime(t);
-    std::vector<CompositionTrackPtr> tracks;
-    std::vector<int32_t> required = set.instruction ? set.instruction->requiredSourceTrackIDs() : std::vector<int32_t> {};
-    if (!required.empty()) {
-        for (int32_t id : required)
-            if (auto tr = m.composition->compositionTrack(id); tr && tr->mediaType() == MediaType::Video)
-                tracks.push_back(tr);
-    } else {
-        tracks = m.composition->compositionTracksWithMediaType(MediaType::Video);
-    }
-    if (m.prepareNextSegments) {
-        // Tracks that need a new decoder now open theirs side by side.
-        for (auto& track : tracks) {
-            auto seg = track->segmentForTrackTime(t);
-            if (!seg || seg->empty || !seg->sourceTrack)
-                continue;
-            const TrackSource& source = seg->sourceTrack->source();
-            auto& state = m.tracks[track->trackID()];
-            if (source.path.empty() || source.bytes || state.prepared || (state.decoder && sameSource(source, { state.decoder->path(), state.decoder->streamIndex() })))
-                continue;
-            const Time at = seg->sourceTimeForTargetTime(t);
-            if (!state.keptFrameAt(source, at))
-                m.prepare(state, source, seg->target.start, at);
-        }
-    }
+    std::vector<CompositionTrackPtr> tracks = m.tracksFor(set.instruction);
+    if (m.prepareNextSegments)
+        m.prepareTracksAt(tracks, t);
     for (auto& track : tracks) {
         auto seg = track->segmentForTrackTime(t);
         PixelBufferPtr frame;

@@ -50,6 +50,10 @@ public:
 
     // Decodes the source frames for time t (not thread-safe: one caller at a time).
     foundation::Result<SourceFrameSet> sourceFrames(const Time& t);
+    // With prepareNextSegments: starts opening the decoders that the frames at t need, each on a
+    // thread of its own, so that they open while the caller sets up the rest (sourceFrames(t)
+    // takes them). Not thread-safe with sourceFrames.
+    void prepareFramesAt(const Time& t);
     // Makes a request for the set and hands it to the compositor; completion runs once on the
     // thread that finishes the request. Thread-safe (several in flight).
     void compose(SourceFrameSet set, AsynchronousVideoCompositionRequest::Completion completion);
