@@ -3,7 +3,8 @@
 // element), built through the project model and the composition builder and written by the
 // movie export with the default preset, against x264 alone encoding the same output pictures
 // (raw, from memory, same settings), the floor (ffmpeg decoding and re-encoding the same sources)
-// and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs; the project
+// and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs after one
+// export that warms the process; the project
 // without its overlay runs against the floor too (arguments: data folder, pairs; default 3; 0
 // measures the compositor's CPU alone). Prints the wall times, the peak memory of each process,
 // the median ratios with their range and the compositor's CPU per frame. Sources are generated
@@ -211,11 +212,13 @@ int main(int argc, char** argv) {
                                           "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "192k", graph.string() };
     };
 
-    // The first export gives the pictures x264 alone encodes: decoded once into raw NV12 in
+    // The first export warms the process, as the previews before a user's export do (its time is
+    // printed, not counted), and gives the pictures x264 alone encodes: decoded once into raw NV12 in
     // shared memory, so that side reads them from memory with no decoding.
     double firstSeconds = 0;
     if (!exportOnce(&firstSeconds))
         return 1;
+    std::printf("first export (warm-up, not counted): %.2f s\n", firstSeconds);
     auto firstStats = MNTVideoHandler::currentExporter()->stats();
     fs::path raw = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     raw /= "montaro-bench-export-" + std::to_string(getpid()) + ".nv12";
@@ -234,9 +237,9 @@ int main(int argc, char** argv) {
     std::vector<double> toX264, toFloor, toGraph, plainToFloor, exportTimes, plainTimes;
     bench::Run floorRun, graphRun, x264Run;
     for (int pair = 0; pair < pairs; ++pair) {
-        double exportSeconds = firstSeconds;
+        double exportSeconds = 0;
         double plainSeconds = 0;
-        if ((pair > 0 && !exportOnce(&exportSeconds)) || !exportWithoutOverlay(&plainSeconds))
+        if (!exportOnce(&exportSeconds) || !exportWithoutOverlay(&plainSeconds))
             return 1;
         x264Run = ffmpeg(x264Args);
         floorRun = ffmpeg(floorArgs());
