@@ -4,11 +4,10 @@
 // movie export with the default preset, against x264 alone encoding the same output pictures
 // (raw, from memory, same settings), the floor (ffmpeg decoding and re-encoding the same sources)
 // and ffmpeg's filter graph of the same project, encoded, in turn over repeated pairs after one
-// export that warms the process; the project
-// without its overlay runs against the floor too (arguments: data folder, pairs; default 3; 0
-// measures the compositor's CPU alone). Prints the wall times, the peak memory of each process,
-// the median ratios with their range and the compositor's CPU per frame. Sources are generated
-// into bench/data when missing.
+// export that warms the process; the project without its overlay runs against the floor too
+// (arguments: data folder, pairs; default 3; 0 measures the compositor's CPU alone). Prints the
+// wall times, the peak memory of each process, the median ratios with their range and the
+// compositor's CPU per frame. Sources are generated into bench/data when missing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
