@@ -171,31 +171,39 @@ TEST(ImagingShortcuts, PlacedLayerMatchesBilinearSamplingWorkedHere) {
     // Wide enough for long runs of taps inside, with edges where taps fall outside.
     auto value = [](int i, int j) { return RGBA { (i % 17) / 17.f, (j % 11) / 11.f, ((i + j) % 5) / 5.f, 1 }; };
     auto source = pixels(150, 40, value);
-    AffineTransform t = AffineTransform::makeRotation(5 * M_PI / 180).concat(AffineTransform::makeScale(1.1, 1.1)).concat(
-        AffineTransform::makeTranslation(3.3, -2.7));
-    AffineTransform inverse = t.inverted();
     auto at = [&](int i, int j, int c) -> double {
         if (i < 0 || j < 0 || i >= 150 || j >= 40)
             return 0;
         return value(i, j)[c];
     };
-    // Large tiles (long runs inside) and small ones (regions cut inside the source, so that
-    // runs end at a region's edge).
-    for (auto [tileW, tileH] : { std::pair { 128, 64 }, std::pair { 16, 16 }, std::pair { 40, 6 } }) {
-        SCOPED_TRACE(std::to_string(tileW) + " x " + std::to_string(tileH) + " tiles");
-        auto context = imaging::Context::create({ 2, tileW, tileH });
-        auto out = context->renderPixels(source->transformed(t), -4, -4, 172, 60);
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x) {
-                double X = out.x + x + 0.5, Y = out.y + y + 0.5;
-                double u = inverse.a * X + inverse.c * Y + inverse.tx - 0.5, v = inverse.b * X + inverse.d * Y + inverse.ty - 0.5;
-                int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
-                double wx = u - i, wy = v - j;
-                for (int c = 0; c < 4; ++c) {
-                    double expected = (at(i, j, c) * (1 - wx) + at(i + 1, j, c) * wx) * (1 - wy) + (at(i, j + 1, c) * (1 - wx) + at(i + 1, j + 1, c) * wx) * wy;
-                    ASSERT_NEAR(out.at(x, y)[c], expected, 1e-4) << "component " << c << " at " << x << ", " << y;
+    // As a clip is placed, and enlarged three times (its edge taps then reach pixels past its
+    // extent) by a fraction of a pixel off the grid.
+    const std::pair<const char*, AffineTransform> placements[] = {
+        { "rotated and scaled", AffineTransform::makeRotation(5 * M_PI / 180).concat(AffineTransform::makeScale(1.1, 1.1)).concat(
+                                    AffineTransform::makeTranslation(3.3, -2.7)) },
+        { "enlarged", AffineTransform::makeScale(3, 3).concat(AffineTransform::makeTranslation(20.4, 10.7)) },
+    };
+    for (const auto& [name, t] : placements) {
+        AffineTransform inverse = t.inverted();
+        // Large tiles (long runs inside) and small ones (regions cut inside the source, so that
+        // runs end at a region's edge).
+        for (auto [tileW, tileH] : { std::pair { 128, 64 }, std::pair { 16, 16 }, std::pair { 40, 6 } }) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(tileW) + " x " + std::to_string(tileH) + " tiles");
+            auto context = imaging::Context::create({ 2, tileW, tileH });
+            auto out = context->renderPixels(source->transformed(t), -4, -4, 172, 60);
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) {
+                    double X = out.x + x + 0.5, Y = out.y + y + 0.5;
+                    double u = inverse.a * X + inverse.c * Y + inverse.tx - 0.5, v = inverse.b * X + inverse.d * Y + inverse.ty - 0.5;
+                    int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+                    double wx = u - i, wy = v - j;
+                    for (int c = 0; c < 4; ++c) {
+                        double expected =
+                            (at(i, j, c) * (1 - wx) + at(i + 1, j, c) * wx) * (1 - wy) + (at(i, j + 1, c) * (1 - wx) + at(i + 1, j + 1, c) * wx) * wy;
+                        ASSERT_NEAR(out.at(x, y)[c], expected, 1e-4) << "component " << c << " at " << x << ", " << y;
+                    }
                 }
-            }
+        }
     }
 }
 

@@ -243,14 +243,19 @@ public:
             tile.clear();
             return;
         }
-        // Pixel centres lie inside the tile, and a tap reaches less than a pixel past a sample
-        // position: one pixel around the tile's cover holds every tap.
-        IRect roi = intersect(coverRect(foundation::applyTransform(tile.rect().rect(), m_inverse)).expanded(1),
-                              coverRect(m_input->extent()).expanded(1));
+        // A pixel whose taps all lie a pixel or more outside the input is transparent: only the
+        // part of the tile over the input's cover grown by a pixel is sampled (a layer smaller
+        // than the frame leaves most of its tiles' pixels out).
+        const IRect source = coverRect(m_input->extent()).expanded(1);
+        IRect live = intersect(tile.rect(), coverRect(foundation::applyTransform(source.rect(), m_transform)));
+        // Pixel centres lie inside the part sampled, and a tap reaches less than a pixel past a
+        // sample position: one pixel around its cover holds every tap.
+        IRect roi = live.empty() ? IRect {} : intersect(coverRect(foundation::applyTransform(live.rect(), m_inverse)).expanded(1), source);
         if (roi.empty()) {
             tile.clear();
             return;
         }
+        tile.clearOutside(live);
         // The input's region, interleaved so that each bilinear tap is one 4-float load.
         ScratchTile planar(roi), interleaved(roi);
         if (const Planes* whole = state.materialized(m_input.get()))
@@ -261,12 +266,13 @@ public:
         kernels::interleave(planar.tile.p, planar.tile.count(), rgba);
         const AffineTransform& m = m_inverse;
         float du = float(m.a), dv = float(m.b);
-        for (int j = 0; j < tile.h; ++j) {
-            double X = tile.x + 0.5, Y = tile.y + j + 0.5;
+        const int o = live.x - tile.x;
+        for (int j = live.y - tile.y; j < live.maxY() - tile.y; ++j) {
+            double X = live.x + 0.5, Y = tile.y + j + 0.5;
             float u = float(m.a * X + m.c * Y + m.tx - roi.x - 0.5);
             float v = float(m.b * X + m.d * Y + m.ty - roi.y - 0.5);
-            float* out[4] = { tile.row(0, j), tile.row(1, j), tile.row(2, j), tile.row(3, j) };
-            kernels::sampleLineInterleaved(rgba, roi.w, roi.h, u, v, du, dv, tile.w, out);
+            float* out[4] = { tile.row(0, j) + o, tile.row(1, j) + o, tile.row(2, j) + o, tile.row(3, j) + o };
+            kernels::sampleLineInterleaved(rgba, roi.w, roi.h, u, v, du, dv, live.w, out);
         }
     }
 
