@@ -558,22 +558,26 @@ __attribute__((target("avx2,fma"))) void chromaRowAvx2(const float* const rowA[3
     const __m256 quarter = _mm256_set1_ps(0.25f), offset = _mm256_set1_ps(128.5f);
     // Per 128-bit lane: Cb Cr of the lane's four blocks in turn.
     const __m256i interleave = _mm256_setr_epi8(0, 8, 2, 10, 4, 12, 6, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 10, 4, 12, 6, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The factors and rows in registers: the byte stores may alias anything, so values read
+    // through pointers would be read again after each store.
+    const __m256 f[6] = { _mm256_set1_ps(k[0]), _mm256_set1_ps(k[1]), _mm256_set1_ps(k[2]),
+                          _mm256_set1_ps(k[3]), _mm256_set1_ps(k[4]), _mm256_set1_ps(k[5]) };
+    const float* const a[3] = { rowA[0], rowA[1], rowA[2] };
+    const float* const b[3] = { rowB ? rowB[0] : nullptr, rowB ? rowB[1] : nullptr, rowB ? rowB[2] : nullptr };
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256 mean[3];
         for (int c = 0; c < 3; ++c) {
-            __m256 lo = columnSums8(rowA[c] + i, rowB ? rowB[c] + i : nullptr);
-            __m256 hi = columnSums8(rowA[c] + i + 8, rowB ? rowB[c] + i + 8 : nullptr);
+            __m256 lo = columnSums8(a[c] + i, b[c] ? b[c] + i : nullptr);
+            __m256 hi = columnSums8(a[c] + i + 8, b[c] ? b[c] + i + 8 : nullptr);
             // hadd gives the blocks lane by lane (0 1 4 5 | 2 3 6 7): put them in order.
             __m256 pairs = _mm256_hadd_ps(lo, hi);
             mean[c] = _mm256_mul_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(pairs), 0xD8)), quarter);
         }
-        __m256 cb = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(_mm256_set1_ps(k[0]), mean[0])),
-                                                _mm256_mul_ps(_mm256_set1_ps(k[1]), mean[1])),
-                                  _mm256_mul_ps(_mm256_set1_ps(k[2]), mean[2]));
-        __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(_mm256_set1_ps(k[3]), mean[0])),
-                                                _mm256_mul_ps(_mm256_set1_ps(k[4]), mean[1])),
-                                  _mm256_mul_ps(_mm256_set1_ps(k[5]), mean[2]));
+        __m256 cb = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(f[0], mean[0])), _mm256_mul_ps(f[1], mean[1])),
+                                  _mm256_mul_ps(f[2], mean[2]));
+        __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(offset, _mm256_mul_ps(f[3], mean[0])), _mm256_mul_ps(f[4], mean[1])),
+                                  _mm256_mul_ps(f[5], mean[2]));
         // Truncated as the portable loop does; words per lane: Cb0..3 Cr0..3 | Cb4..7 Cr4..7.
         __m256i words = _mm256_packs_epi32(_mm256_cvttps_epi32(cb), _mm256_cvttps_epi32(cr));
         __m256i bytes = _mm256_shuffle_epi8(words, interleave);
