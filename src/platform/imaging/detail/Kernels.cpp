@@ -6,9 +6,11 @@
 #include <immintrin.h>
 #include <xmmintrin.h>
 
+// The AVX-512 build has 32 vector registers: a colour matrix and the values it works on fit
+// without spilling, and the narrowing stores of the byte rows are single instructions.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
-#define MNT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define MNT_KERNEL __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define MNT_KERNEL
 #endif
