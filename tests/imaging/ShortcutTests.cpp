@@ -113,6 +113,13 @@ const Case kCases[] = {
     { "an opaque screen layer over an opaque picture", [](auto& s, auto&) { return imaging::screenBlend(s->translated(6, -4), s); } },
 };
 
+struct Mode {
+    const char* name;
+    ImagePtr (*blend)(const ImagePtr&, const ImagePtr&);
+};
+const Mode kModes[] = { { "source over", imaging::sourceOver }, { "screen", imaging::screenBlend },     { "multiply", imaging::multiplyBlend },
+                        { "overlay", imaging::overlayBlend },   { "lighten", imaging::lightenBlend }, { "exclusion", imaging::exclusionBlend } };
+
 void expectSamePixels(const ImagePtr& fast, const ImagePtr& plain) {
     // Several threads and small tiles: tiles wholly inside, across and outside every layer.
     auto context = imaging::Context::create({ 4, 16, 16 });
@@ -153,17 +160,42 @@ TEST(ImagingShortcuts, ALayerAtAnOpacityBlendsAsItsPixelsScaledFirst) {
     ImagePtr layer = imaging::multiplyAlpha(source->transformed(placement()), 0.6);
     ImagePtr scaled = Image::withPixels(imaging::Context::create({ 4, 16, 16 })->renderPixels(layer, -8, -6, kW + 16, kH + 12));
     ImagePtr background = imaging::sourceOver(imaging::multiplyAlpha(source->translated(-9, 4), 0.5), colourCanvas({ 0.25f, 0.125f, 0, 0.5f }, true));
-    struct Mode {
-        const char* name;
-        ImagePtr (*blend)(const ImagePtr&, const ImagePtr&);
-    };
-    const Mode modes[] = { { "source over", imaging::sourceOver }, { "screen", imaging::screenBlend },     { "multiply", imaging::multiplyBlend },
-                           { "overlay", imaging::overlayBlend },   { "lighten", imaging::lightenBlend }, { "exclusion", imaging::exclusionBlend } };
-    for (const auto& m : modes) {
+    for (const auto& m : kModes) {
         SCOPED_TRACE(m.name);
         expectSamePixels(m.blend(layer, background), m.blend(scaled, background));
         // Over one colour.
         expectSamePixels(m.blend(layer, colourCanvas({ 0.5f, 0.25f, 0, 1 }, false)), m.blend(scaled, colourCanvas({ 0.5f, 0.25f, 0, 1 }, true)));
+    }
+}
+
+TEST(ImagingShortcuts, APlacedLayerIsBlendedOnlyWhereItDraws) {
+    // A small placed layer (most tiles only partly under it), and one enlarged so that its edge
+    // taps reach past its extent, against the same pixels given plainly (which claim nothing).
+    // A resampled edge depends on where tiles are cut, so each grid has its own plain copy.
+    auto source = Image::withPixelBuffer(patternBuffer());
+    ImagePtr background = imaging::sourceOver(source->translated(-9, 4), colourCanvas({ 0.25f, 0.125f, 0, 0.5f }, true));
+    const std::pair<const char*, ImagePtr> layers[] = {
+        { "small", source->cropped(Rect::make(10, 8, 20, 14))->transformed(placement()) },
+        { "enlarged",
+          source->cropped(Rect::make(10, 8, 8, 6))->transformed(AffineTransform::makeScale(3, 3).concat(AffineTransform::makeTranslation(-12.6, -10.3))) },
+    };
+    for (auto [tileW, tileH] : { std::pair { 16, 16 }, std::pair { 10, 6 } }) {
+        auto context = imaging::Context::create({ 4, tileW, tileH });
+        auto render = [&](const ImagePtr& image) { return context->renderPixels(image, -8, -6, kW + 16, kH + 12); };
+        for (const auto& [name, layer] : layers) {
+            ImagePtr plain = Image::withPixels(render(layer));
+            // The dissolve shows the background faded where the layer is clear: it is drawn all over.
+            auto dissolve = [](const ImagePtr& fg, const ImagePtr& bg) { return imaging::dissolveTransition(fg, bg, 0.4); };
+            std::vector<std::pair<std::string, std::function<ImagePtr(const ImagePtr&, const ImagePtr&)>>> modes { { "dissolve", dissolve } };
+            for (const auto& m : kModes)
+                modes.push_back({ m.name, m.blend });
+            for (const auto& [mode, blend] : modes) {
+                SCOPED_TRACE(std::string(name) + ", " + mode + ", " + std::to_string(tileW) + " x " + std::to_string(tileH) + " tiles");
+                auto fast = render(blend(layer, background)), slow = render(blend(plain, background));
+                for (size_t i = 0; i < fast.rgba.size(); ++i)
+                    ASSERT_NEAR(fast.rgba[i], slow.rgba[i], 1e-6f) << "component " << i % 4 << " of pixel " << i / 4;
+            }
+        }
     }
 }
 

@@ -102,10 +102,26 @@ public:
                 scale(tile, m_t);
             return;
         }
-        ScratchTile fgTile(tile.rect());
+        // Where the foreground is transparent every mode but the dissolve leaves the background
+        // as it is (s = 0, sa = 0): only the part it draws is rendered and blended.
+        IRect drawn = tile.rect();
+        if (Rect r = m_fg->drawnRect(); m_mode != Mode::Dissolve && !r.isNull())
+            drawn = intersect(drawn, coverRect(r));
+        if (drawn.empty())
+            return;
+        ScratchTile fgTile(drawn);
         Tile& f = fgTile.tile;
         state.renderInput(m_fg, f);
-        kernels::blend(kernelMode(), tile.p, f.p, tile.count(), m_t, m_k);
+        if (drawn == tile.rect()) {
+            kernels::blend(kernelMode(), tile.p, f.p, tile.count(), m_t, m_k);
+            return;
+        }
+        for (int j = 0; j < f.h; ++j) {
+            float* const d[4] = { tile.row(0, f.y - tile.y + j) + (f.x - tile.x), tile.row(1, f.y - tile.y + j) + (f.x - tile.x),
+                                  tile.row(2, f.y - tile.y + j) + (f.x - tile.x), tile.row(3, f.y - tile.y + j) + (f.x - tile.x) };
+            const float* const s[4] = { f.row(0, j), f.row(1, j), f.row(2, j), f.row(3, j) };
+            kernels::blend(kernelMode(), d, s, static_cast<size_t>(f.w), m_t, m_k);
+        }
     }
 
 private:

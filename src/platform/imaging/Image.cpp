@@ -219,6 +219,7 @@ public:
     bool isConstantIn(const Rect& region, float rgba[4]) const override {
         return m_shiftOnly && m_input->isConstantIn(region.offsetBy(-m_dx, -m_dy), rgba);
     }
+    Rect drawnRect() const override { return m_shiftOnly ? Rect::null() : drawnCover().rect(); }
     const AffineTransform& transform() const { return m_transform; }
     bool shiftOnly(int& dx, int& dy) const {
         dx = m_dx, dy = m_dy;
@@ -243,11 +244,10 @@ public:
             tile.clear();
             return;
         }
-        // A pixel whose taps all lie a pixel or more outside the input is transparent: only the
-        // part of the tile over the input's cover grown by a pixel is sampled (a layer smaller
-        // than the frame leaves most of its tiles' pixels out).
+        // Only the part of the tile that can be drawn is sampled (a layer smaller than the frame
+        // leaves most of its tiles' pixels out).
         const IRect source = coverRect(m_input->extent()).expanded(1);
-        IRect live = intersect(tile.rect(), coverRect(foundation::applyTransform(source.rect(), m_transform)));
+        IRect live = intersect(tile.rect(), drawnCover());
         // Pixel centres lie inside the part sampled, and a tap reaches less than a pixel past a
         // sample position: one pixel around its cover holds every tap.
         IRect roi = live.empty() ? IRect {} : intersect(coverRect(foundation::applyTransform(live.rect(), m_inverse)).expanded(1), source);
@@ -277,6 +277,9 @@ public:
     }
 
 private:
+    // A pixel whose taps all lie a pixel or more outside the input is transparent: the pixels
+    // drawn lie over the input's cover grown by a pixel.
+    IRect drawnCover() const { return coverRect(foundation::applyTransform(coverRect(m_input->extent()).expanded(1).rect(), m_transform)); }
     AffineTransform m_transform;
     AffineTransform m_inverse;
     bool m_shiftOnly { false };

@@ -100,6 +100,9 @@ public:
     // A rectangle of whole pixels whose alpha renders as exactly 1 (null when none is known), so
     // that work hidden under them can be left out.
     virtual foundation::Rect opaqueRect() const { return foundation::Rect::null(); }
+    // A rectangle of whole pixels outside which every pixel renders as exactly transparent (null
+    // when none is known), so that a blend can leave the rest of a tile as it is.
+    virtual foundation::Rect drawnRect() const { return foundation::Rect::null(); }
     // Whether every pixel the image can show (its extent's cover) is opaque.
     bool isOpaque() const;
     // Whether an integer region is one premultiplied colour (then written to rgba), so that a
