@@ -23,6 +23,11 @@ const imaging::ContextPtr& sharedRenderContext() {
     return context;
 }
 
+const imaging::ContextPtr& exportRenderContext() {
+    static const imaging::ContextPtr context = imaging::Context::create({ 1, 256, 32 });
+    return context;
+}
+
 av::LayerInstructionPtr layerInstructionByTrackID(int32_t trackID, const av::InstructionPtr& instruction) {
     if (!instruction)
         return nullptr;

@@ -26,6 +26,10 @@ av::PixelBufferAttributes workingFormatAttributes();
 
 // The context every compositor renders with (all cores, tiled), shared by the process.
 const imaging::ContextPtr& sharedRenderContext();
+// The context of a project exporting: each frame on the thread that asks for it. An export keeps
+// several frames with the compositor at once, so they fill the cores without one frame being cut
+// across all of them, which costs about twice the CPU in hand-overs and cache traffic.
+const imaging::ContextPtr& exportRenderContext();
 
 // The first layer instruction of the instruction for the track, or null.
 av::LayerInstructionPtr layerInstructionByTrackID(int32_t trackID, const av::InstructionPtr& instruction);

@@ -194,7 +194,8 @@ void MNTVideoProjectCustomCompositor::startVideoCompositionRequest(const av::Com
         request->finishWithError(MNTConstants::createErrorWithText("No final buffer found"));
         return;
     }
-    auto status = m_imagingContext->render(result.image, *output);
+    const auto& context = project->renderMode() == MNTRenderModeExport ? mntcompositing::exportRenderContext() : m_imagingContext;
+    auto status = context->render(result.image, *output);
     if (!status.ok()) {
         request->finishWithError(status.error());
         return;
