@@ -17,14 +17,20 @@ av::PixelBufferAttributes workingFormatAttributes() {
     return { { kWorkingFormat } };
 }
 
+namespace {
+// Wide tiles read each source row in longer runs (frames come from memory, not the cache). Both
+// contexts cut frames alike, so an image renders to the same pixels in either.
+constexpr int kTileWidth = 256;
+constexpr int kTileHeight = 32;
+}  // namespace
+
 const imaging::ContextPtr& sharedRenderContext() {
-    // Wide tiles read each source row in longer runs (frames come from memory, not the cache).
-    static const imaging::ContextPtr context = imaging::Context::create({ 0, 256, 32 });
+    static const imaging::ContextPtr context = imaging::Context::create({ 0, kTileWidth, kTileHeight });
     return context;
 }
 
 const imaging::ContextPtr& exportRenderContext() {
-    static const imaging::ContextPtr context = imaging::Context::create({ 1, 256, 32 });
+    static const imaging::ContextPtr context = imaging::Context::create({ 1, kTileWidth, kTileHeight });
     return context;
 }
 
