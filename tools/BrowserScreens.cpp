@@ -188,11 +188,17 @@ std::shared_ptr<void> buildStockVideoScreen(ui::Simulator& sim, const std::share
     screen->setTransitioningDelegate(session->transitions);
     session->screen = screen;
     root->presentViewController(screen, true);
+    // Every shown cell with its thumbnail, as a user sees the page once it has loaded.
     settle(sim, [&] {
         if (screen->videoArray().empty())
             return false;
-        auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(0)));
-        return cell && cell->imageView()->image() != nullptr;
+        for (size_t k = 0; k < screen->videoArray().size(); ++k) {
+            auto cell = std::static_pointer_cast<MNTAssetGridPickerViewCell>(
+                screen->searchResultsCollectionView()->cellForItem(ui::IndexPath::make(static_cast<int>(k))));
+            if ((k == 0 && !cell) || (cell && !cell->imageView()->image()))
+                return false;
+        }
+        return true;
     });
     return session;
 }
