@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "MediaFixtures.hpp"
 #include "av/AssetReader.hpp"
@@ -16,6 +20,14 @@ using foundation::TimeRange;
 
 namespace {
 Time s(double seconds) { return Time::makeWithSeconds(seconds, 600); }
+
+int threadsInIdleClass() {
+    int count = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        if (sched_getscheduler(std::stoi(entry.path().filename().string())) == SCHED_IDLE)
+            ++count;
+    return count;
+}
 
 VideoCompositionPtr plainVideoComposition(const MutableCompositionPtr& comp, Time frameDuration = Time::make(1, 30)) {
     auto vc = VideoComposition::make();
@@ -382,7 +394,9 @@ TEST(FrameSource, PreparedDecodersAndKeptFramesGiveThePlainFrames) {
     auto vc = plainVideoComposition(comp);
     const int frames = static_cast<int>(std::floor(comp->duration().seconds() * 30));
 
-    auto read = [&](CompositionFrameSource::Options options) {
+    // Idle decoding ends at frame `normalFrom`; the threads left in the idle class once every
+    // frame is read (the source still open) go to `idleAtEnd`.
+    auto read = [&](CompositionFrameSource::Options options, int normalFrom = -1, int* idleAtEnd = nullptr) {
         std::vector<SourceFrameSet> sets;
         auto fs = CompositionFrameSource::make(comp, vc, options);
         EXPECT_TRUE(fs.ok());
@@ -390,10 +404,17 @@ TEST(FrameSource, PreparedDecodersAndKeptFramesGiveThePlainFrames) {
         if (fs.ok())
             fs.value()->prepareFramesAt(Time::zero());
         for (int k = 0; fs.ok() && k < frames; ++k) {
+            if (k == normalFrom)
+                fs.value()->decodeAtNormalPriority();
             auto set = fs.value()->sourceFrames(Time::make(k, 30));
             EXPECT_TRUE(set.ok()) << k;
             if (set.ok())
                 sets.push_back(std::move(set.value()));
+        }
+        if (idleAtEnd) {
+            // Decoders dropped at the switch end on a shared worker: wait for them.
+            for (int i = 0; i < 100 && (*idleAtEnd = threadsInIdleClass()) > 0 && normalFrom >= 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return sets;
     };
@@ -411,8 +432,20 @@ TEST(FrameSource, PreparedDecodersAndKeptFramesGiveThePlainFrames) {
     kept.repeatedSourceCacheBytes = 64 << 20;
     CompositionFrameSource::Options fewKept = prepared;
     fewKept.repeatedSourceCacheBytes = 5 * plain[0].frames[0].second->byteSize();
-    for (auto* options : { &prepared, &kept, &fewKept }) {
-        auto got = read(*options);
+    CompositionFrameSource::Options idle = kept;
+    idle.idleDecoding = true;
+    CompositionFrameSource::Options idleEnded = idle;
+    for (auto* options : { &prepared, &kept, &fewKept, &idle, &idleEnded }) {
+        int idleThreads = -1;
+        // The switch lands inside a segment, its decoder open.
+        auto got = options == &idleEnded ? read(*options, 40, &idleThreads) : read(*options, -1, &idleThreads);
+        if (std::thread::hardware_concurrency() > 1) {
+            // The decoders' frame threads run in the idle class until it ends.
+            if (options == &idle)
+                EXPECT_GT(idleThreads, 0);
+            else
+                EXPECT_EQ(idleThreads, 0);
+        }
         ASSERT_EQ(got.size(), plain.size());
         for (size_t k = 0; k < got.size(); ++k) {
             ASSERT_EQ(got[k].frames.size(), plain[k].frames.size());

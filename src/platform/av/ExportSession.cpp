@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -268,6 +270,7 @@ std::optional<Error> ExportSession::Run::openFrames() {
     opts.outputFormat = PixelFormat::YUV420BiPlanarVideoRange;
     opts.prepareNextSegments = true;
     opts.repeatedSourceCacheBytes = size_t { 512 } << 20;
+    opts.idleDecoding = true;
     if (!session.m_videoComposition && session.m_preset == kExportPreset1920x1080)
         sizeForPreset();
     opts.renderSize = presetFrameSize;
@@ -451,14 +454,63 @@ struct FramePipeline {
     int pending = 0;  // with the compositor
     bool abort = false;
     std::optional<Error> producerError;
+    // Compositor requests for the pipeline's own workers, which run in the idle scheduling class
+    // until `onGlobalQueue` sends them to the shared workers instead.
+    std::deque<std::function<void()>> tasks;
+    std::condition_variable taskReady;
+    bool onGlobalQueue = false;
+    bool workersEnd = false;
+
+    void run(std::function<void()> task) {
+        {
+            std::lock_guard lock(mu);
+            if (!onGlobalQueue) {
+                tasks.push_back(std::move(task));
+                taskReady.notify_one();
+                return;
+            }
+        }
+        foundation::dispatch::globalQueue(foundation::dispatch::Priority::High)->async(std::move(task));
+    }
+    // From now on (and for the requests still waiting) the shared workers compose.
+    void composeOnGlobalQueue() {
+        std::deque<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(mu);
+            onGlobalQueue = true;
+            waiting.swap(tasks);
+        }
+        for (auto& task : waiting)
+            foundation::dispatch::globalQueue(foundation::dispatch::Priority::High)->async(std::move(task));
+    }
+    void workerLoop() {
+        foundation::dispatch::runCurrentThreadWhenIdle();
+        std::unique_lock lock(mu);
+        for (;;) {
+            taskReady.wait(lock, [&] { return workersEnd || !tasks.empty(); });
+            if (tasks.empty())
+                return;
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
 };
+
+// Whether the encoder has waited for frames long enough to say the decoders and the compositor
+// are short of cores: more than a second in all (the first frame takes a few tenths) and more
+// than a quarter of the time.
+bool encoderStarved(double waitedSeconds, double elapsedSeconds) {
+    return waitedSeconds > 1.0 && waitedSeconds > 0.25 * elapsedSeconds;
+}
 
 // The decoding thread: reads each frame's sources in order and hands them to the compositor on
 // the worker queue, keeping at most `window` requests with the compositor and at most `ahead`
 // frames in flight in all.
 void produceFrames(const std::shared_ptr<FramePipeline>& pipe, const std::shared_ptr<CompositionFrameSource>& frames, const TimeRange& range,
                    Time frameDuration, int64_t frameCount, int window, int ahead, const std::atomic<bool>& cancel) {
-    auto queue = foundation::dispatch::globalQueue(foundation::dispatch::Priority::High);
     for (int64_t k = 0; k < frameCount; ++k) {
         {
             std::unique_lock lock(pipe->mu);
@@ -479,7 +531,7 @@ void produceFrames(const std::shared_ptr<FramePipeline>& pipe, const std::shared
             pipe->cv.notify_all();
             break;
         }
-        queue->async([pipe, frames, k, s = std::move(set.value())]() mutable {
+        pipe->run([pipe, frames, k, s = std::move(set.value())]() mutable {
             frames->compose(std::move(s), [pipe, k](RequestOutcome o, PixelBufferPtr f, std::optional<Error> e) {
                 std::lock_guard lock(pipe->mu);
                 pipe->results[k] = FramePipeline::Result { o, std::move(f), std::move(e) };
@@ -506,15 +558,38 @@ void ExportSession::Run::writeVideo() {
         window = std::min(window, maxConcurrent);
     const int ahead = std::max(window, 32);
     auto pipe = std::make_shared<FramePipeline>();
+    // Decoding and compositing run in the idle class while this thread and x264's run at the
+    // normal one: x264's frame threads wait on each other, so one of them kept from a core by a
+    // decoder stalls the rest. Should other work leave the idle threads no core, the encoder
+    // starves: then the export goes on at the normal class.
+    std::vector<std::thread> workers;
+    for (int i = 0; i < window; ++i)
+        workers.emplace_back([pipe] { pipe->workerLoop(); });
     std::thread producer(produceFrames, pipe, frames, range, frameDuration, frameCount, window, ahead, std::cref(session.m_cancel));
     startAudioThread();
     PixelBufferPtr last;
     int64_t composedFrames = 0;
+    auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    const auto started = std::chrono::steady_clock::now();
+    double waitedForFrames = 0;
+    bool idleClassEnded = false;
     for (int64_t k = 0; k < frameCount; ++k) {
         FramePipeline::Result r;
         {
             std::unique_lock lock(pipe->mu);
-            pipe->cv.wait(lock, [&] { return pipe->results.count(k) || pipe->producerError || session.m_cancel.load(); });
+            const auto waitStart = std::chrono::steady_clock::now();
+            while (!(pipe->results.count(k) || pipe->producerError || session.m_cancel.load())) {
+                pipe->cv.wait_for(lock, std::chrono::milliseconds(100));
+                const auto now = std::chrono::steady_clock::now();
+                if (!idleClassEnded && encoderStarved(waitedForFrames + seconds(waitStart, now), seconds(started, now))) {
+                    idleClassEnded = true;
+                    lock.unlock();
+                    frames->decodeAtNormalPriority();
+                    pipe->composeOnGlobalQueue();
+                    lock.lock();
+                }
+            }
+            waitedForFrames += seconds(waitStart, std::chrono::steady_clock::now());
             if (session.m_cancel || (pipe->producerError && !pipe->results.count(k)))
                 break;
             r = std::move(pipe->results[k]);
@@ -566,6 +641,12 @@ void ExportSession::Run::writeVideo() {
     std::unique_lock lock(pipe->mu);
     pipe->cv.wait_for(lock, std::chrono::seconds(30), [&] { return pipe->pending <= 0; });
     pipe->results.clear();
+    // The workers end once no request waits for them.
+    pipe->workersEnd = true;
+    pipe->taskReady.notify_all();
+    lock.unlock();
+    for (auto& worker : workers)
+        worker.join();
 }
 
 void ExportSession::Run::writeRemainingAudio() {

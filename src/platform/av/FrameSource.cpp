@@ -1,11 +1,14 @@
 #include "av/FrameSource.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <thread>
 
 #include "av/detail/VideoDecoder.hpp"
+#include "foundation/Dispatch.hpp"
 
 namespace av {
 
@@ -40,19 +43,24 @@ struct CompositionFrameSource::Impl {
         std::thread thread;
         std::mutex lock;
         std::condition_variable ready;
+        bool idleRequested { false };  // to be opened in the idle class
         bool done { false };
+        bool idle { false };  // opened in the idle class
         std::unique_ptr<detail::VideoDecoder> decoder;
         ~PreparedDecoder() {
             if (thread.joinable())
                 thread.join();
         }
         // The decoder once made; null when it failed (the caller then opens its own, which reports
-        // the failure).
-        std::unique_ptr<detail::VideoDecoder> take() {
+        // the failure) or when idle decoding ended before an idle one was made (it may get no core).
+        std::unique_ptr<detail::VideoDecoder> take(const std::atomic<bool>& idleDecoding) {
             std::unique_lock l(lock);
-            ready.wait(l, [&] { return done; });
+            while (!ready.wait_for(l, std::chrono::milliseconds(50), [&] { return done; }))
+                if (idleRequested && !idleDecoding)
+                    return nullptr;
             return std::move(decoder);
         }
+        bool abandoned(const std::atomic<bool>& idleDecoding) const { return idleRequested && !idleDecoding; }
     };
     // A decoded frame of a source the track shows more than once, for [time, end) in the
     // source's time.
@@ -62,6 +70,7 @@ struct CompositionFrameSource::Impl {
     };
     struct TrackState {
         std::unique_ptr<detail::VideoDecoder> decoder;
+        bool decoderIdle { false };
         std::unique_ptr<PreparedDecoder> prepared;
         bool scanned { false };
         std::vector<TrackSource> repeatedSources;  // shown by more than one segment
@@ -72,11 +81,17 @@ struct CompositionFrameSource::Impl {
         void keep(const TrackSource& source, const detail::VideoDecoder::Frame& frame, size_t& budget);
     };
     bool prepareNextSegments { false };
+    std::atomic<bool> idleDecoding { false };
     size_t keptBytesLeft { 0 };
     std::map<int32_t, TrackState> tracks;
 
     // Starts making a decoder shown `first` (source time) at the segment starting at `segmentStart`.
-    void prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first);
+    std::unique_ptr<PreparedDecoder> startDecoder(const TrackSource& source, const Time& segmentStart, const Time& first);
+    void prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first) {
+        state.prepared = startDecoder(source, segmentStart, first);
+    }
+    // The track's decoder for the source, at `at`.
+    foundation::Status openDecoder(TrackState& state, const TrackSource& source, const Time& at);
     // Within a lead of the segment's end, prepares the next segment's decoder when it needs one.
     void prepareAfter(TrackState& state, const CompositionTrack& track, const CompositionTrackSegment& seg, const Time& t);
     // The video tracks whose frames the instruction needs (every video track when it names none).
@@ -136,6 +151,7 @@ Result<std::unique_ptr<CompositionFrameSource>> CompositionFrameSource::make(con
     if (outFormat == PixelFormat::None)
         outFormat = PixelFormat::YUV420BiPlanarVideoRange;
     m.prepareNextSegments = options.prepareNextSegments;
+    m.idleDecoding = options.idleDecoding;
     m.keptBytesLeft = options.repeatedSourceCacheBytes;
     m.renderContext = std::make_shared<VideoCompositionRenderContext>(m.renderSize, outFormat, m.videoComposition);
     m.compositor->renderContextChanged(m.renderContext);
@@ -151,6 +167,14 @@ int CompositionFrameSource::maximumConcurrentRequests() const { return m_impl->c
 const CustomVideoCompositorPtr& CompositionFrameSource::compositor() const { return m_impl->compositor; }
 
 namespace {
+// Drops a decoder (or one being opened) on a shared worker: its frame threads finish what they
+// are doing first, which may take long for a thread in the idle class.
+template <typename T>
+void retire(std::unique_ptr<T> decoder) {
+    std::shared_ptr<T> kept(std::move(decoder));
+    foundation::dispatch::globalQueue(foundation::dispatch::Priority::Background)->async([kept] {});
+}
+
 bool sameSource(const TrackSource& a, const TrackSource& b) { return a.path == b.path && a.streamIndex == b.streamIndex; }
 
 // The sources a track shows in more than one segment.
@@ -232,23 +256,48 @@ void CompositionFrameSource::Impl::prepareAfter(TrackState& state, const Composi
     prepare(state, source, next->target.start, first);
 }
 
-void CompositionFrameSource::Impl::prepare(TrackState& state, const TrackSource& source, const Time& segmentStart, const Time& first) {
+std::unique_ptr<CompositionFrameSource::Impl::PreparedDecoder> CompositionFrameSource::Impl::startDecoder(const TrackSource& source,
+                                                                                                      const Time& segmentStart,
+                                                                                                      const Time& first) {
     auto prepared = std::make_unique<PreparedDecoder>();
     prepared->source = source;
     prepared->segmentStart = segmentStart;
     PreparedDecoder* p = prepared.get();
     const PixelFormat format = sourceFormat;
-    p->thread = std::thread([p, first, format] {
+    const bool idle = idleDecoding;
+    p->idleRequested = idle;
+    p->thread = std::thread([p, first, format, idle] {
+        // The decoder's frame threads start here and take this thread's class.
+        const bool inIdleClass = idle && foundation::dispatch::runCurrentThreadWhenIdle();
         std::unique_ptr<detail::VideoDecoder> decoder;
         if (auto opened = detail::VideoDecoder::open(p->source, decoderThreads()))
             if (opened.value()->frameAt(first, format))
                 decoder = std::move(opened.value());
         std::lock_guard l(p->lock);
         p->decoder = std::move(decoder);
+        p->idle = inIdleClass;
         p->done = true;
         p->ready.notify_all();
     });
-    state.prepared = std::move(prepared);
+    return prepared;
+}
+
+foundation::Status CompositionFrameSource::Impl::openDecoder(TrackState& state, const TrackSource& source, const Time& at) {
+    state.decoder.reset();
+    state.decoderIdle = false;
+    if (idleDecoding) {
+        auto started = startDecoder(source, Time::invalid(), at);
+        state.decoder = started->take(idleDecoding);
+        state.decoderIdle = started->idle;
+        if (!state.decoder && started->abandoned(idleDecoding))
+            retire(std::move(started));
+    }
+    if (!state.decoder) {
+        // At the normal class, or a failed idle open again here, which reports the failure.
+        state.decoder = MNT_TRY(detail::VideoDecoder::open(source, decoderThreads()));
+        state.decoderIdle = false;
+    }
+    return foundation::success();
 }
 
 std::vector<CompositionTrackPtr> CompositionFrameSource::Impl::tracksFor(const InstructionPtr& instruction) const {
@@ -277,6 +326,8 @@ void CompositionFrameSource::Impl::prepareTracksAt(const std::vector<Composition
     }
 }
 
+void CompositionFrameSource::decodeAtNormalPriority() { m_impl->idleDecoding = false; }
+
 void CompositionFrameSource::prepareFramesAt(const Time& t) {
     Impl& m = *m_impl;
     if (m.prepareNextSegments)
@@ -303,6 +354,13 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
                 state.scanned = true;
                 state.repeatedSources = repeatedSources(*track);
             }
+            if (!m.idleDecoding) {
+                // Idle work may get no core now: it ends on a shared worker, not here.
+                if (state.prepared && state.prepared->idleRequested)
+                    retire(std::move(state.prepared));
+                if (state.decoder && state.decoderIdle)
+                    retire(std::move(state.decoder));
+            }
             if (auto keptFrame = state.keptFrameAt(source, at)) {
                 set.frames.emplace_back(track->trackID(), keptFrame->buffer);
                 set.frameTimes.push_back(keptFrame->time);
@@ -314,15 +372,15 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
                 // Reached (or passed) the prepared segment: its decoder replaces the old one.
                 auto prepared = std::move(state.prepared);
                 if (compare(prepared->segmentStart, seg->target.start) == 0 && sameSource(prepared->source, source))
-                    if (auto decoder = prepared->take())
+                    if (auto decoder = prepared->take(m.idleDecoding)) {
                         state.decoder = std::move(decoder);
+                        state.decoderIdle = prepared->idle;
+                    }
+                if (prepared->abandoned(m.idleDecoding))
+                    retire(std::move(prepared));
             }
-            if (!state.decoder || state.decoder->path() != source.path || state.decoder->streamIndex() != source.streamIndex) {
-                auto opened = detail::VideoDecoder::open(source, decoderThreads());
-                if (!opened)
-                    return opened.error();
-                state.decoder = std::move(opened.value());
-            }
+            if (!state.decoder || state.decoder->path() != source.path || state.decoder->streamIndex() != source.streamIndex)
+                MNT_TRY(m.openDecoder(state, source, at));
             auto decoded = state.decoder->frameAt(at, m.sourceFormat);
             if (!decoded)
                 return decoded.error();

@@ -40,6 +40,11 @@ public:
         // same source again later (a looped overlay), so each loop after the first is not
         // decoded again. 0: none kept.
         size_t repeatedSourceCacheBytes { 0 };
+        // Decoders are opened on threads in the idle scheduling class, so their frame threads
+        // take only cores nothing else wants (an export leaves the cores to its encoder, whose
+        // frame threads stall each other whenever one waits for a core). Ended by
+        // decodeAtNormalPriority().
+        bool idleDecoding { false };
     };
     static foundation::Result<std::unique_ptr<CompositionFrameSource>> make(const AssetPtr& asset, const VideoCompositionPtr& videoComposition,
                                                                             Options options);
@@ -54,6 +59,10 @@ public:
     // thread of its own, so that they open while the caller sets up the rest (sourceFrames(t)
     // takes them). Not thread-safe with sourceFrames.
     void prepareFramesAt(const Time& t);
+    // Ends idle decoding: decoders opened from now on run at the normal class, and each track's
+    // idle decoder is replaced by one at its next frame (for a machine whose other work leaves
+    // the idle ones no core). Thread-safe.
+    void decodeAtNormalPriority();
     // Makes a request for the set and hands it to the compositor; completion runs once on the
     // thread that finishes the request. Thread-safe (several in flight).
     void compose(SourceFrameSet set, AsynchronousVideoCompositionRequest::Completion completion);

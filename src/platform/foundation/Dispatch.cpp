@@ -1,5 +1,7 @@
 #include "foundation/Dispatch.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -418,5 +420,13 @@ bool Semaphore::wait(double timeoutSeconds) {
 }
 
 int workerCount() { return pool().count(); }
+
+// On Linux the policy is the calling thread's own (pid 0 is the caller's thread id).
+bool runCurrentThreadWhenIdle() {
+    sched_param param {};
+    return sched_setscheduler(0, SCHED_IDLE, &param) == 0;
+}
+
+bool currentThreadRunsWhenIdle() { return sched_getscheduler(0) == SCHED_IDLE; }
 
 }  // namespace foundation::dispatch

@@ -97,4 +97,12 @@ private:
 // Number of worker threads in the global pool.
 int workerCount();
 
+// Moves the calling thread to the idle scheduling class: it runs only on a core that no other
+// thread wants, and every thread it starts afterwards inherits that. An unprivileged thread
+// cannot come back, so only a thread started for one job calls this. False when the system
+// refuses (the thread then keeps its class).
+bool runCurrentThreadWhenIdle();
+// Whether the calling thread is in the idle scheduling class.
+bool currentThreadRunsWhenIdle();
+
 }  // namespace foundation::dispatch
