@@ -356,7 +356,7 @@ Result<SourceFrameSet> CompositionFrameSource::sourceFrames(const Time& t) {
             }
             if (!m.idleDecoding) {
                 // Idle work may get no core now: it ends on a shared worker, not here.
-                if (state.prepared && state.prepared->idleRequested)
+                if (state.prepared && state.prepared->abandoned(m.idleDecoding))
                     retire(std::move(state.prepared));
                 if (state.decoder && state.decoderIdle)
                     retire(std::move(state.decoder));

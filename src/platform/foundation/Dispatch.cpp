@@ -427,6 +427,4 @@ bool runCurrentThreadWhenIdle() {
     return sched_setscheduler(0, SCHED_IDLE, &param) == 0;
 }
 
-bool currentThreadRunsWhenIdle() { return sched_getscheduler(0) == SCHED_IDLE; }
-
 }  // namespace foundation::dispatch

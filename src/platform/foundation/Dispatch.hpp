@@ -102,7 +102,5 @@ int workerCount();
 // cannot come back, so only a thread started for one job calls this. False when the system
 // refuses (the thread then keeps its class).
 bool runCurrentThreadWhenIdle();
-// Whether the calling thread is in the idle scheduling class.
-bool currentThreadRunsWhenIdle();
 
 }  // namespace foundation::dispatch
